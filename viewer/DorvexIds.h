@@ -1,0 +1,46 @@
+// Window classes, control identifiers and command identifiers of the viewer. The test client
+// that drives the viewer from another process includes this header too.
+#pragma once
+
+// Window classes registered by the viewer.
+#define DORVEX_MAIN_CLASS L"TfrmMain"
+#define DORVEX_MEMO_CLASS L"TVTMemo"
+#define DORVEX_PANEL_CLASS L"TVTInfoPanel"
+#define DORVEX_SPLASH_CLASS L"TfrmSplashScreen"
+#define DORVEX_ABOUT_CLASS L"TfrmAbout"
+
+// Child controls of the main window (and of the information panel).
+#define IDC_TOOLBAR 101
+#define IDC_TREE 102
+#define IDC_MEMO 103
+#define IDC_STATUS 104
+#define IDC_PANEL 105
+#define IDC_LABPAN1 106
+#define IDC_LABPAN2 107
+#define IDC_LAUNCH 108
+#define IDC_SAVE 109
+#define IDC_IMGTOPPAN 110
+#define IDC_SPLITTER 111
+
+// Controls of the splash screen and the about box.
+#define IDC_SPLASH_VERSION 201
+#define IDC_ABOUT_VERSION 202
+#define IDC_ABOUT_CLOSE 1  // IDOK
+
+// Commands (WM_COMMAND identifiers of menu items and tool bar buttons).
+#define IDM_OPEN 40001
+#define IDM_EXIT 40002
+#define IDM_CLOSE 40003
+#define IDM_PRINTSETUP 40004
+#define IDM_HELPCONTENTS 40005
+#define IDM_COPY 40006
+#define IDM_EXTRACT 40007
+#define IDM_SAVEDATA 40008
+#define IDM_ABOUT 40009
+#define IDM_VIEWSTRUCTURE 40010
+#define IDM_SAVERAW 40011
+#define IDM_PREFERENCES 40012
+#define IDM_PRINT 40013
+#define IDM_COPYALL 40014
+#define IDM_TOGGLEPANEL 40015
+#define IDM_TOGGLENATIVE 40016

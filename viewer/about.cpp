@@ -1,0 +1,90 @@
+#include "viewer/about.h"
+
+#include "viewer/DorvexIds.h"
+#include "viewer/res/resource.h"
+
+namespace {
+
+struct TAboutState {
+  const std::wstring* Version = nullptr;
+  HFONT TitleFont = nullptr;
+};
+
+void CentreOnScreen(HWND wnd) {
+  RECT r;
+  GetWindowRect(wnd, &r);
+  MONITORINFO mi = {};
+  mi.cbSize = sizeof(mi);
+  GetMonitorInfoW(MonitorFromWindow(wnd, MONITOR_DEFAULTTOPRIMARY), &mi);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  SetWindowPos(wnd, nullptr, mi.rcWork.left + (mi.rcWork.right - mi.rcWork.left - w) / 2,
+               mi.rcWork.top + (mi.rcWork.bottom - mi.rcWork.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+INT_PTR CALLBACK AboutProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* st = reinterpret_cast<TAboutState*>(GetWindowLongPtrW(dlg, DWLP_USER));
+  switch (msg) {
+    case WM_INITDIALOG: {
+      st = reinterpret_cast<TAboutState*>(lp);
+      SetWindowLongPtrW(dlg, DWLP_USER, lp);
+      // The label's own caption followed directly by the version.
+      wchar_t caption[64] = {};
+      GetDlgItemTextW(dlg, IDC_ABOUT_VERSION, caption, 64);
+      const std::wstring text = std::wstring(caption) + *st->Version;
+      SetDlgItemTextW(dlg, IDC_ABOUT_VERSION, text.c_str());
+      // The product's name in a larger, bold face of the dialog's font.
+      HFONT base = reinterpret_cast<HFONT>(SendMessageW(dlg, WM_GETFONT, 0, 0));
+      LOGFONTW lf = {};
+      if (base && GetObjectW(base, sizeof(lf), &lf)) {
+        lf.lfWeight = FW_BOLD;
+        lf.lfHeight = lf.lfHeight * 3 / 2;
+        st->TitleFont = CreateFontIndirectW(&lf);
+        SendDlgItemMessageW(dlg, IDC_ABOUT_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(st->TitleFont), FALSE);
+      }
+      CentreOnScreen(dlg);
+      return TRUE;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORDLG:
+      // A white box, as the picture's background.
+      SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOW));
+      SetTextColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOWTEXT));
+      return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
+        EndDialog(dlg, LOWORD(wp));
+        return TRUE;
+      }
+      break;
+    case WM_DESTROY:
+      if (st && st->TitleFont) {
+        DeleteObject(st->TitleFont);
+        st->TitleFont = nullptr;
+      }
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void TfrmAbout::RegisterClass(HINSTANCE inst) {
+  // The dialog template names this class, so other programs (and the tests) find the box by it.
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DefDlgProcW;
+  wc.cbWndExtra = DLGWINDOWEXTRA;
+  wc.hInstance = inst;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = DORVEX_ABOUT_CLASS;
+  RegisterClassExW(&wc);
+}
+
+void TfrmAbout::ShowModal(HINSTANCE inst, HWND owner, const std::wstring& versionText) {
+  TAboutState st;
+  st.Version = &versionText;
+  DialogBoxParamW(inst, MAKEINTRESOURCEW(IDD_ABOUT), owner, AboutProc, reinterpret_cast<LPARAM>(&st));
+}

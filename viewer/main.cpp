@@ -1,0 +1,873 @@
+#include "viewer/main.h"
+
+#include <shobjidl.h>
+#include <windowsx.h>
+
+#include <stdexcept>
+
+#include "common/VTStrUtils.h"
+#include "platform/VTPlatform.h"
+#include "viewer/DorvexIds.h"
+#include "viewer/SplashScreen.h"
+#include "viewer/VTMemo.h"
+#include "viewer/VTViewerSettings.h"
+#include "viewer/about.h"
+#include "viewer/exFileVersionSupport.h"
+#include "viewer/exImageList.h"
+
+namespace {
+
+// Sizes of the window's parts at 96 dots per inch.
+constexpr int kClientWidth = 775;
+constexpr int kClientHeight = 424;
+constexpr int kSplitterWidth = 4;
+constexpr int kPanelHeight = 44;
+constexpr int kTreeIndent = 19;
+constexpr int kMinPaneWidth = 60;
+constexpr int kButtonSize = 40;
+constexpr int kStatusWidths[3] = {700, 175, 50};
+
+const wchar_t kTitle[] = L"Dorvex";
+
+// Tree node data: the kind in the low byte, a member's index above it.
+constexpr LPARAM kNodeFile = 1, kNodeDataSet = 2, kNodeMember = 3, kNodeMessage = 4;
+LPARAM MemberNodeData(int32_t i) { return kNodeMember | (static_cast<LPARAM>(i) << 8); }
+
+std::wstring ExceptionText(const std::exception& e) {
+  std::wstring text = vtplatform::FromUtf8(e.what());
+  return text.empty() ? L"Unknown error" : text;
+}
+
+// The busy cursor while the window works; the arrow again when it is done.
+class TBusyCursor {
+ public:
+  TBusyCursor() : FOld(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+  ~TBusyCursor() { SetCursor(FOld ? FOld : LoadCursorW(nullptr, IDC_ARROW)); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+ private:
+  HCURSOR FOld;
+};
+
+// The update bracket of the pane's lines: one change notification at its end.
+class TUpdateBracket {
+ public:
+  explicit TUpdateBracket(TVTStringList& l) : FList(l) { FList.BeginUpdate(); }
+  ~TUpdateBracket() { FList.EndUpdate(); }
+  TUpdateBracket(const TUpdateBracket&) = delete;
+  TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+
+ private:
+  TVTStringList& FList;
+};
+
+}  // namespace
+
+// ---- Window classes ----
+
+void TfrmMain::RegisterClasses(HINSTANCE inst) {
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = WndProc;
+  wc.hInstance = inst;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = DORVEX_MAIN_CLASS;
+  wc.hIcon = static_cast<HICON>(LoadImageW(inst, L"APPICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                           GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+  wc.hIconSm = static_cast<HICON>(LoadImageW(inst, L"APPICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  RegisterClassExW(&wc);
+
+  WNDCLASSEXW pc = {};
+  pc.cbSize = sizeof(pc);
+  pc.lpfnWndProc = PanelProc;
+  pc.hInstance = inst;
+  pc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  pc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  pc.lpszClassName = DORVEX_PANEL_CLASS;
+  RegisterClassExW(&pc);
+}
+
+TfrmMain::TfrmMain(HINSTANCE inst, const std::wstring& firstArgument, int showCommand)
+    : FInstance(inst) {
+  FVersionText = VersionText();
+  // The window is made at its design client size for the system's DPI; the per-monitor
+  // size follows in WM_DPICHANGED.
+  const UINT dpi = GetDpiForSystem();
+  RECT r = {0, 0, MulDiv(kClientWidth, dpi, 96), MulDiv(kClientHeight, dpi, 96)};
+  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  AdjustWindowRectExForDpi(&r, style, TRUE, 0, dpi);
+  FHandle = CreateWindowExW(0, DORVEX_MAIN_CLASS, vtview::ClosedCaption(FVersionText).c_str(), style,
+                            CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr,
+                            nullptr, inst, this);
+  if (!FHandle) throw std::runtime_error("Cannot create the main window");
+  FormCreate(firstArgument, showCommand);
+}
+
+TfrmMain::~TfrmMain() {
+  if (FHandle) {
+    SetWindowLongPtrW(FHandle, GWLP_USERDATA, 0);
+    DestroyWindow(FHandle);
+  }
+  if (FUIFont) DeleteObject(FUIFont);
+  if (FPanelBoldFont) DeleteObject(FPanelBoldFont);
+  if (FMenu && !IsMenu(FMenu)) FMenu = nullptr;
+  if (FAccel) DestroyAcceleratorTable(FAccel);
+}
+
+bool TfrmMain::TranslateAccelerator(MSG& msg) {
+  return FAccel && FHandle && ::TranslateAcceleratorW(FHandle, FAccel, &msg);
+}
+
+int TfrmMain::Scale(int px) const { return MulDiv(px, static_cast<int>(FDpi), 96); }
+
+LRESULT CALLBACK TfrmMain::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+    auto* self = static_cast<TfrmMain*>(cs->lpCreateParams);
+    self->FHandle = wnd;
+    SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(wnd, msg, wp, lp);
+  // No exception may cross the system's frames: whatever a handler raises ends here.
+  try {
+    return self->HandleMessage(msg, wp, lp);
+  } catch (const std::exception& e) {
+    self->appEventsException(e);
+  } catch (...) {
+    self->appEventsException(std::runtime_error("Unknown error"));
+  }
+  return 0;
+}
+
+// The information panel forwards its buttons to the main window and colours its labels.
+LRESULT CALLBACK TfrmMain::PanelProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMMAND:
+      return SendMessageW(GetParent(wnd), msg, wp, lp);
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wp);
+      SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(wnd, &ps);
+      RECT r;
+      GetClientRect(wnd, &r);
+      FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
+      // A line under the panel separates it from the text.
+      RECT line = {r.left, r.bottom - 1, r.right, r.bottom};
+      FillRect(dc, &line, GetSysColorBrush(COLOR_3DSHADOW));
+      EndPaint(wnd, &ps);
+      return 0;
+    }
+    default:
+      return DefWindowProcW(wnd, msg, wp, lp);
+  }
+}
+
+LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE:
+      FDpi = GetDpiForWindow(FHandle);
+      CreateControls();
+      return 0;
+    case WM_SIZE:
+      if (FStatus) SendMessageW(FStatus, WM_SIZE, 0, 0);
+      if (FToolBar) SendMessageW(FToolBar, TB_AUTOSIZE, 0, 0);
+      Layout();
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
+      mm->ptMinTrackSize.x = Scale(320);
+      mm->ptMinTrackSize.y = Scale(240);
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      FDpi = HIWORD(wp);
+      ApplyFonts();
+      if (FTree) SendMessageW(FTree, TVM_SETINDENT, Scale(kTreeIndent), 0);
+      const RECT* r = reinterpret_cast<const RECT*>(lp);
+      SetWindowPos(FHandle, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      Layout();
+      return 0;
+    }
+    case WM_SETCURSOR: {
+      // The splitter between the tree and the text shows the sizing cursor.
+      if (reinterpret_cast<HWND>(wp) == FHandle && LOWORD(lp) == HTCLIENT) {
+        POINT p;
+        GetCursorPos(&p);
+        ScreenToClient(FHandle, &p);
+        const int x0 = Scale(FTreeWidth);
+        if (p.x >= x0 && p.x < x0 + Scale(kSplitterWidth)) {
+          SetCursor(LoadCursorW(nullptr, IDC_SIZEWE));
+          return TRUE;
+        }
+      }
+      break;
+    }
+    case WM_LBUTTONDOWN: {
+      const int x = GET_X_LPARAM(lp);
+      const int x0 = Scale(FTreeWidth);
+      if (x >= x0 && x < x0 + Scale(kSplitterWidth)) {
+        FSplitDragging = true;
+        SetCapture(FHandle);
+      }
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (FSplitDragging) {
+        RECT cr;
+        GetClientRect(FHandle, &cr);
+        int x = GET_X_LPARAM(lp);
+        const int maxX = cr.right - Scale(kSplitterWidth + kMinPaneWidth);
+        if (x > maxX) x = maxX;
+        if (x < Scale(kMinPaneWidth)) x = Scale(kMinPaneWidth);
+        FTreeWidth = MulDiv(x, 96, static_cast<int>(FDpi));
+        Layout();
+      }
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (FSplitDragging) {
+        FSplitDragging = false;
+        if (msg == WM_LBUTTONUP) ReleaseCapture();
+      }
+      return 0;
+    case WM_NOTIFY: {
+      auto* hdr = reinterpret_cast<NMHDR*>(lp);
+      if (hdr->hwndFrom == FTree) {
+        if (hdr->code == TVN_SELCHANGEDW) {
+          treeXMIChange();
+          return 0;
+        }
+        if (hdr->code == NM_RCLICK) {
+          ShowPopupForTree();
+          return TRUE;
+        }
+      } else if (hdr->code == TTN_GETDISPINFOW) {
+        auto* di = reinterpret_cast<NMTTDISPINFOW*>(lp);
+        switch (di->hdr.idFrom) {
+          case IDM_OPEN: di->lpszText = const_cast<wchar_t*>(L"Open"); break;
+          case IDM_COPY: di->lpszText = const_cast<wchar_t*>(L"Copy Selected Text"); break;
+          case IDM_ABOUT: di->lpszText = const_cast<wchar_t*>(L"About Vantrel Dorvex"); break;
+          default: break;
+        }
+        return 0;
+      }
+      break;
+    }
+    case WM_COMMAND:
+      OnCommand(LOWORD(wp));
+      return 0;
+    case WM_INITMENUPOPUP:
+      RefreshActions();
+      return 0;
+    case WM_SETTINGCHANGE:
+      ApplyFonts();
+      Layout();
+      break;
+    case WM_CLOSE:
+      DestroyWindow(FHandle);
+      return 0;
+    case WM_DESTROY:
+      FormDestroy();
+      PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(FHandle, GWLP_USERDATA, 0);
+      FHandle = nullptr;
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(FHandle, msg, wp, lp);
+}
+
+// ---- Controls and layout ----
+
+void TfrmMain::CreateControls() {
+  // Menu: the commands that this version offers.
+  FMenu = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenuW(file, MF_STRING, IDM_OPEN, L"&Open XMI File...\tCtrl+O");
+  AppendMenuW(file, MF_STRING, IDM_CLOSE, L"&Close XMI File");
+  AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(file, MF_STRING, IDM_EXIT, L"E&xit");
+  HMENU edit = CreatePopupMenu();
+  AppendMenuW(edit, MF_STRING, IDM_COPY, L"Copy Selected Text\tCtrl+C");
+  AppendMenuW(edit, MF_STRING, IDM_COPYALL, L"Copy All Data");
+  HMENU view = CreatePopupMenu();
+  AppendMenuW(view, MF_STRING | MF_CHECKED, IDM_TOGGLEPANEL, L"Show the Information Panel");
+  AppendMenuW(view, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(view, MF_STRING, IDM_TOGGLENATIVE, L"Toggle Native/Translated Mode");
+  AppendMenuW(view, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(view, MF_STRING, IDM_VIEWSTRUCTURE, L"&XMI Low-Level Data &Structure");
+  HMENU help = CreatePopupMenu();
+  AppendMenuW(help, MF_STRING, IDM_ABOUT, L"About Vantrel Dorvex");
+  AppendMenuW(FMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
+  AppendMenuW(FMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), L"&Edit");
+  AppendMenuW(FMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(view), L"&View");
+  AppendMenuW(FMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"&Help");
+  SetMenu(FHandle, FMenu);
+
+  ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'O', IDM_OPEN}, {FVIRTKEY | FCONTROL, 'C', IDM_COPY}};
+  FAccel = CreateAcceleratorTableW(keys, static_cast<int>(sizeof(keys) / sizeof(keys[0])));
+
+  CreateToolBar();
+
+  FTree = CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"",
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS |
+                              TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+                          0, 0, 0, 0, FHandle, reinterpret_cast<HMENU>(IDC_TREE), FInstance, nullptr);
+  SendMessageW(FTree, TVM_SETINDENT, Scale(kTreeIndent), 0);
+
+  FPanel = CreateWindowExW(0, DORVEX_PANEL_CLASS, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, FHandle,
+                           reinterpret_cast<HMENU>(IDC_PANEL), FInstance, nullptr);
+  FImgTopPan = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_ICON | SS_REALSIZECONTROL,
+                               0, 0, 0, 0, FPanel, reinterpret_cast<HMENU>(IDC_IMGTOPPAN), FInstance,
+                               nullptr);
+  FLabPan1 = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+                             0, 0, 0, 0, FPanel, reinterpret_cast<HMENU>(IDC_LABPAN1), FInstance, nullptr);
+  FLabPan2 = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+                             0, 0, 0, 0, FPanel, reinterpret_cast<HMENU>(IDC_LABPAN2), FInstance, nullptr);
+  FCmdLaunch = CreateWindowExW(0, L"BUTTON", L"Launch", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0,
+                               0, FPanel, reinterpret_cast<HMENU>(IDC_LAUNCH), FInstance, nullptr);
+  FCmdSave = CreateWindowExW(0, L"BUTTON", L"Save", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
+                             0, 0, 0, FPanel, reinterpret_cast<HMENU>(IDC_SAVE), FInstance, nullptr);
+
+  memOutput = std::make_unique<TVTMemo>(FHandle, IDC_MEMO, FInstance);
+
+  FStatus = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
+                            FHandle, reinterpret_cast<HMENU>(IDC_STATUS), FInstance, nullptr);
+  ApplyFonts();
+}
+
+void TfrmMain::CreateToolBar() {
+  FToolBar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"",
+                             WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP, 0, 0, 0,
+                             0, FHandle, reinterpret_cast<HMENU>(IDC_TOOLBAR), FInstance, nullptr);
+  SendMessageW(FToolBar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  // Images of the icon set: open 0, copy 2, about 15.
+  TBBUTTON buttons[] = {
+      {0, IDM_OPEN, TBSTATE_ENABLED, BTNS_BUTTON, {0}, 0, 0},
+      {0, 0, 0, BTNS_SEP, {0}, 0, 0},
+      {2, IDM_COPY, 0, BTNS_BUTTON, {0}, 0, 0},
+      {0, 0, 0, BTNS_SEP, {0}, 0, 0},
+      {15, IDM_ABOUT, TBSTATE_ENABLED, BTNS_BUTTON, {0}, 0, 0},
+  };
+  SendMessageW(FToolBar, TB_ADDBUTTONSW, sizeof(buttons) / sizeof(buttons[0]),
+               reinterpret_cast<LPARAM>(buttons));
+}
+
+void TfrmMain::ApplyFonts() {
+  NONCLIENTMETRICSW ncm = {};
+  ncm.cbSize = sizeof(ncm);
+  if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0, FDpi))
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0);
+  HFONT ui = CreateFontIndirectW(&ncm.lfMessageFont);
+  LOGFONTW bold = ncm.lfMessageFont;
+  bold.lfWeight = FW_BOLD;
+  HFONT boldFont = CreateFontIndirectW(&bold);
+  for (HWND w : {FTree, FStatus, FLabPan2, FCmdLaunch, FCmdSave, FToolBar})
+    if (w) SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(ui), TRUE);
+  if (FLabPan1) SendMessageW(FLabPan1, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont), TRUE);
+  if (FUIFont) DeleteObject(FUIFont);
+  if (FPanelBoldFont) DeleteObject(FPanelBoldFont);
+  FUIFont = ui;
+  FPanelBoldFont = boldFont;
+  if (FToolBar) {
+    SendMessageW(FToolBar, TB_SETBITMAPSIZE, 0, MAKELPARAM(32, 32));
+    SendMessageW(FToolBar, TB_SETBUTTONSIZE, 0, MAKELPARAM(Scale(kButtonSize), Scale(kButtonSize)));
+    SendMessageW(FToolBar, TB_AUTOSIZE, 0, 0);
+  }
+  if (FStatus) {
+    int rights[3];
+    int x = 0;
+    for (int i = 0; i < 2; ++i) {
+      x += Scale(kStatusWidths[i]);
+      rights[i] = x;
+    }
+    rights[2] = -1;
+    SendMessageW(FStatus, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(rights));
+  }
+}
+
+void TfrmMain::Layout() {
+  if (!FTree || !FStatus || !memOutput) return;
+  RECT cr;
+  GetClientRect(FHandle, &cr);
+  RECT tr = {}, sr = {};
+  if (FToolBar) GetWindowRect(FToolBar, &tr);
+  GetWindowRect(FStatus, &sr);
+  const int top = tr.bottom - tr.top;
+  const int bottom = cr.bottom - (sr.bottom - sr.top);
+  const int height = bottom > top ? bottom - top : 0;
+  int treeW = Scale(FTreeWidth);
+  if (treeW > cr.right - Scale(kSplitterWidth)) treeW = cr.right - Scale(kSplitterWidth);
+  if (treeW < 0) treeW = 0;
+  const int rightX = treeW + Scale(kSplitterWidth);
+  const int rightW = cr.right > rightX ? cr.right - rightX : 0;
+  HDWP dwp = BeginDeferWindowPos(3);
+  dwp = DeferWindowPos(dwp, FTree, nullptr, 0, top, treeW, height, SWP_NOZORDER);
+  int memoTop = top;
+  if (FPanelVisible) {
+    const int ph = Scale(kPanelHeight);
+    dwp = DeferWindowPos(dwp, FPanel, nullptr, rightX, top, rightW, ph, SWP_NOZORDER);
+    memoTop += ph;
+  }
+  dwp = DeferWindowPos(dwp, memOutput->Handle(), nullptr, rightX, memoTop, rightW,
+                       bottom > memoTop ? bottom - memoTop : 0, SWP_NOZORDER);
+  EndDeferWindowPos(dwp);
+
+  // The panel's parts: the picture at the left, the buttons at the right edge.
+  if (FPanelVisible) {
+    const int ph = Scale(kPanelHeight);
+    const int pic = Scale(32);
+    const int bw = Scale(75), bh = Scale(25), gap = Scale(6);
+    MoveWindow(FImgTopPan, gap, (ph - pic) / 2, pic, pic, TRUE);
+    int bx = rightW - gap - bw;
+    MoveWindow(FCmdSave, bx, (ph - bh) / 2, bw, bh, TRUE);
+    if (IsWindowVisible(FCmdLaunch)) {
+      bx -= gap + bw;
+      MoveWindow(FCmdLaunch, bx, (ph - bh) / 2, bw, bh, TRUE);
+    }
+    const int lx = gap + pic + gap;
+    const int lw = bx - gap - lx > 0 ? bx - gap - lx : 0;
+    const int lh = (ph - Scale(4)) / 2;
+    MoveWindow(FLabPan1, lx, Scale(3), lw, lh, TRUE);
+    MoveWindow(FLabPan2, lx, Scale(3) + lh, lw, lh, TRUE);
+  }
+  InvalidateRect(FHandle, nullptr, TRUE);
+}
+
+void TfrmMain::SetPanelVisible(bool visible) {
+  FPanelVisible = visible;
+  ShowWindow(FPanel, visible ? SW_SHOW : SW_HIDE);
+  Layout();
+}
+
+void TfrmMain::SetCaption(const std::wstring& text) { SetWindowTextW(FHandle, text.c_str()); }
+
+void TfrmMain::ShowMessage(const std::wstring& text, UINT flags) {
+  MessageBoxW(FHandle, text.c_str(), kTitle, flags | MB_OK);
+}
+
+void TfrmMain::appEventsException(const std::exception& e) {
+  ShowMessage(ExceptionText(e), MB_ICONERROR);
+}
+
+// ---- Start-up and shutdown ----
+
+void TfrmMain::appSettingsInitialization() { ApplyViewerDefaults(*FAppSettings); }
+
+void TfrmMain::FormCreate(const std::wstring& firstArgument, int showCommand) {
+  const vtview::TCommandLine cmd = vtview::ParseFirstArgument(firstArgument);
+
+  FAppSettings = std::make_unique<TVTAppSettings>();
+  FAppSettings->SetAppName(L"Dorvex");
+  FAppSettings->SetOnInitialization([](TVTAppSettings& s) { ApplyViewerDefaults(s); });
+  FAppSettings->LoadSettings();
+
+  FTempFiles.clear();
+  FViewMode = TXMIViewMode::vmNone;
+
+  if (cmd.Reset) {
+    appSettingsInitialization();
+    try {
+      FAppSettings->SaveSettings();
+    } catch (const std::exception& e) {
+      appEventsException(e);
+    }
+  } else {
+    FAppSettings->LoadSettings();
+  }
+
+  memOutput->SetFontColor(static_cast<COLORREF>(FAppSettings->GetVariantValue(L"%FontColor").AsInteger()));
+  memOutput->SetColor(static_cast<COLORREF>(FAppSettings->GetVariantValue(L"%BackColor").AsInteger()));
+
+  if (FAppSettings->GetVariantValue(L"@ShowSplash").AsBoolean()) ShowSplash(true);
+
+  // The recent-files list and the window placement (registry) take their places here.
+
+  FillImageLists();
+
+  FXMIFile.clear();
+  FParser.reset();
+
+  memOutput->OnNewScrollPos = [this] { memOutputNewScrollPos(); };
+  memOutput->OnMouseUp = [this] { RefreshActions(); };
+
+  RefreshActions();
+  SetCaption(vtview::ClosedCaption(FVersionText));
+
+  // The window is shown before a file is opened, so a large file loads in a visible window.
+  ShowWindow(FHandle, showCommand);
+  UpdateWindow(FHandle);
+
+  if (!cmd.FileName.empty()) {
+    OpenXMIFile(cmd.FileName);
+  } else if (FAppSettings->GetVariantValue(L"@ReopenLast").AsBoolean()) {
+    const std::wstring last = FAppSettings->GetVariantValue(L"LastFileName").AsString();
+    if (!last.empty() && vtplatform::FileExists(last)) OpenXMIFile(last);
+  }
+}
+
+void TfrmMain::FormDestroy() {
+  CloseXMIFile();
+  // Window placement and the recent-files list are saved here too (next to come).
+  if (FAppSettings) {
+    try {
+      FAppSettings->SaveSettings();
+    } catch (const std::exception& e) {
+      appEventsException(e);
+    }
+  }
+  for (const std::wstring& f : FTempFiles)
+    if (vtplatform::FileExists(f)) vtplatform::RemoveFile(f);
+  FTempFiles.clear();
+  FAppSettings.reset();
+}
+
+void TfrmMain::ShowSplash(bool withTimer) { TfrmSplashScreen::Show(FInstance, FHandle, FVersionText, withTimer); }
+
+void TfrmMain::FillImageLists() {
+  HMODULE self = GetModuleHandleW(nullptr);
+  exImgToolbar = std::make_unique<TexImageList>(L"exImgToolbar", 32, 32);
+  exImgToolbarDis = std::make_unique<TexImageList>(L"exImgToolbarDis", 32, 32);
+  exImgTreeView = std::make_unique<TexImageList>(L"exImgTreeView", 16, 16);
+  exImgToolbar->InitializeImageList();
+  exImgToolbarDis->InitializeImageList();
+  exImgToolbar->AddNumberedIconResources(self, L"ICON_MainImageList_");
+  exImgToolbarDis->AddImages(*exImgToolbar);
+  exImgToolbarDis->RenderImagesDisabled();
+  exImgTreeView->InitializeImageList();
+  exImgTreeView->AddNumberedIconResources(self, L"ICON_MainImageList_");
+
+  SendMessageW(FToolBar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(exImgToolbar->Handle()));
+  SendMessageW(FToolBar, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(exImgToolbarDis->Handle()));
+  SendMessageW(FToolBar, TB_SETBUTTONSIZE, 0, MAKELPARAM(Scale(kButtonSize), Scale(kButtonSize)));
+  SendMessageW(FToolBar, TB_AUTOSIZE, 0, 0);
+  TreeView_SetImageList(FTree, exImgTreeView->Handle(), TVSIL_NORMAL);
+
+  FPanelIcon = static_cast<HICON>(LoadImageW(FInstance, L"ICON_INFOPANEL", IMAGE_ICON, Scale(32), Scale(32), 0));
+  if (FPanelIcon) SendMessageW(FImgTopPan, STM_SETICON, reinterpret_cast<WPARAM>(FPanelIcon), 0);
+  Layout();
+}
+
+// ---- Opening and closing ----
+
+void TfrmMain::OpenXMIFile(const std::wstring& name) {
+  CloseXMIFile();
+  if (!vtplatform::FileExists(name)) return;
+  try {
+    TBusyCursor busy;
+    FXMIFile = name;
+    FParser = std::make_unique<TVTXMIParser>();
+    // The translation table of the preferences is loaded here (next to come).
+    FParser->LoadXMIFile(FXMIFile);
+    FAppSettings->SetVariantValue(L"LastFileName", FXMIFile);
+    memOutput->Clear();
+    BuildTree();
+    SetCaption(vtview::OpenCaption(FVersionText, FXMIFile));
+    ShowFileInfo(1);
+    RefreshActions();
+    // The recent-files list takes the file here (next to come).
+  } catch (const std::exception&) {
+    ShowMessage(vtview::OpenErrorText(FXMIFile), MB_ICONERROR);
+    CloseXMIFile();
+  }
+}
+
+void TfrmMain::CloseXMIFile() {
+  FParser.reset();
+  FXMIFile.clear();
+  SetCaption(vtview::ClosedCaption(FVersionText));
+  if (FTree) {
+    TreeView_DeleteAllItems(FTree);
+    FRootNode = FDSNNode = FMessageNode = nullptr;
+  }
+  FViewMode = TXMIViewMode::vmNone;
+  if (memOutput) memOutput->Clear();
+  SetWindowTextW(FLabPan1, L"");
+  SetWindowTextW(FLabPan2, L"");
+  if (FPanelVisible) SetPanelVisible(false);
+  ShowViewMode();
+  ShowFileInfo(2);
+  RefreshActions();
+}
+
+void TfrmMain::BuildTree() {
+  SendMessageW(FTree, WM_SETREDRAW, FALSE, 0);
+  TreeView_DeleteAllItems(FTree);
+  FRootNode = FDSNNode = FMessageNode = nullptr;
+
+  auto add = [this](HTREEITEM parent, const std::wstring& text, int image, LPARAM data) {
+    TVINSERTSTRUCTW ins = {};
+    ins.hParent = parent;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+    ins.item.pszText = const_cast<wchar_t*>(text.c_str());
+    ins.item.iImage = ins.item.iSelectedImage = image;
+    ins.item.lParam = data;
+    return reinterpret_cast<HTREEITEM>(SendMessageW(FTree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+  };
+
+  FRootNode = add(TVI_ROOT, vtplatform::ExtractFileName(FParser->XMIFile()), vtview::kImageFile, kNodeFile);
+  if (FParser->HasMessage())
+    FMessageNode = add(FRootNode, vtview::MessageNodeCaption(), vtview::kImageMessage, kNodeMessage);
+  const TVTUnloadType ut = FParser->UnloadType();
+  FDSNNode = add(FRootNode, FParser->DSName(), vtview::DataSetImage(ut, FParser->RecordFormat()), kNodeDataSet);
+  if (ut != TVTUnloadType::utSeq) {
+    const int32_t n = FParser->MemberCount();
+    for (int32_t i = 0; i < n; ++i) add(FDSNNode, FParser->MemberName(i), vtview::kImageMember, MemberNodeData(i));
+  }
+  TreeView_Expand(FTree, FRootNode, TVE_EXPAND);
+  TreeView_Expand(FTree, FDSNNode, TVE_EXPAND);
+  SendMessageW(FTree, WM_SETREDRAW, TRUE, 0);
+  TreeView_SelectSetFirstVisible(FTree, FRootNode);
+  TreeView_SelectItem(FTree, FDSNNode);
+  UpdateWindow(FHandle);
+}
+
+TfrmMain::TNodeKind TfrmMain::NodeKind(HTREEITEM item) const {
+  if (!item) return TNodeKind::nkNone;
+  TVITEMW it = {};
+  it.mask = TVIF_PARAM;
+  it.hItem = item;
+  if (!TreeView_GetItem(FTree, &it)) return TNodeKind::nkNone;
+  switch (it.lParam & 0xFF) {
+    case kNodeFile: return TNodeKind::nkFile;
+    case kNodeDataSet: return TNodeKind::nkDataSet;
+    case kNodeMember: return TNodeKind::nkMember;
+    case kNodeMessage: return TNodeKind::nkMessage;
+    default: return TNodeKind::nkNone;
+  }
+}
+
+std::wstring TfrmMain::SelectedMemberName() const {
+  HTREEITEM sel = TreeView_GetSelection(FTree);
+  TVITEMW it = {};
+  it.mask = TVIF_PARAM;
+  it.hItem = sel;
+  if (!sel || !FParser || !TreeView_GetItem(FTree, &it) || (it.lParam & 0xFF) != kNodeMember) return L"";
+  return FParser->MemberName(static_cast<int32_t>(it.lParam >> 8));
+}
+
+void TfrmMain::treeXMIChange() {
+  HTREEITEM sel = TreeView_GetSelection(FTree);
+  if (!sel || !FParser) {
+    FViewMode = TXMIViewMode::vmNone;
+    return;
+  }
+  SetWindowTextW(FLabPan1, L"");
+  SetWindowTextW(FLabPan2, L"");
+  bool panelText = false;
+  switch (NodeKind(sel)) {
+    case TNodeKind::nkMember: {
+      const std::wstring member = SelectedMemberName();
+      FContentType = FParser->GetContentType(member);
+      const vtview::TInfoPanel panel = vtview::InfoPanelFor(FContentType);
+      if (panel.Has) {
+        SetWindowTextW(FLabPan1, panel.Line1.c_str());
+        SetWindowTextW(FLabPan2, panel.Line2.c_str());
+        FDerivedExt = panel.DerivedExt;
+        FNewName = vtplatform::JoinPath(vtplatform::ExtractFileDir(FParser->XMIFile()), member + FDerivedExt);
+        ShowWindow(FCmdLaunch, panel.LaunchVisible ? SW_SHOW : SW_HIDE);
+        panelText = true;
+      }
+      RefreshActions();
+      SetViewMode(vtview::MemberViewFor(FContentType));
+      break;
+    }
+    case TNodeKind::nkDataSet:
+      if (FParser->UnloadType() != TVTUnloadType::utSeq) {
+        FContentType = TVTXMIMemberContentType::ctEmpty;
+        SetViewMode(TXMIViewMode::vmMemberList);
+      } else {
+        FContentType = FParser->GetContentType(L"");
+        SetViewMode(vtview::SequentialViewFor(FParser->LRECL(), FContentType));
+      }
+      break;
+    case TNodeKind::nkMessage:
+      SetViewMode(TXMIViewMode::vmMessage);
+      break;
+    default:
+      // The file node keeps the view as it is.
+      break;
+  }
+  SetPanelVisible(panelText);
+  UpdateWindow(FHandle);
+  RefreshActions();
+  ShowViewMode();
+}
+
+void TfrmMain::SetViewMode(TXMIViewMode mode) {
+  TVTStringList& lines = memOutput->Lines();
+  {
+    TUpdateBracket bracket(lines);
+    TBusyCursor busy;
+    lines.Clear();
+    if (FParser) {
+      const std::wstring member = SelectedMemberName();
+      int32_t measure = 0;
+      switch (mode) {
+        case TXMIViewMode::vmNone: break;
+        case TXMIViewMode::vmLowLevel: FParser->DumpXMIRecordData(lines, 32); break;
+        case TXMIViewMode::vmMemberList: FParser->GetMemberList(lines); break;
+        case TXMIViewMode::vmHexDumpTranslate:
+        case TXMIViewMode::vmHexDumpNative:
+          FParser->SetConvertData(vtview::ViewModeTranslates(mode));
+          FParser->GetMemberData(member, lines, true);
+          break;
+        case TXMIViewMode::vmTextTranslated:
+        case TXMIViewMode::vmTextNative:
+          measure = FParser->MaxRecordLength(member);
+          FParser->SetConvertData(vtview::ViewModeTranslates(mode));
+          FParser->GetMemberData(member, lines, false);
+          break;
+        case TXMIViewMode::vmRecordText:
+          measure = FParser->LRECL();
+          FParser->GetRecordText(lines, 0);
+          break;
+        case TXMIViewMode::vmRecordDump: FParser->GetRecordData(lines, 0); break;
+        case TXMIViewMode::vmMessage:
+          FParser->GetMessageLines(lines);
+          for (size_t i = 0; i < lines.Count(); ++i)
+            if (static_cast<int32_t>(lines[i].size()) > measure) measure = static_cast<int32_t>(lines[i].size());
+          break;
+      }
+      const int32_t width = vtview::ViewModeDisplayWidth(mode, measure);
+      if (width >= 0) memOutput->SetDisplayWidth(width);
+    }
+  }
+  FViewMode = mode;
+  ShowViewMode();
+}
+
+// ---- Status bar and commands' states ----
+
+void TfrmMain::ShowViewMode() {
+  const std::wstring text = vtview::ViewModeStatusText(FViewMode);
+  SendMessageW(FStatus, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TfrmMain::ShowFileInfo(int kind) {
+  std::wstring text;
+  if (kind == 1 && FParser)
+    text = vtview::FileInfoText(vtview::FileFactsOf(*FParser));
+  else if (kind == 2)
+    text = vtview::FileClosedText();
+  SendMessageW(FStatus, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TfrmMain::memOutputNewScrollPos() {
+  const std::wstring text = vtview::ScrollPosText(memOutput->LineNum(),
+                                                  static_cast<int64_t>(memOutput->Lines().Count()));
+  SendMessageW(FStatus, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TfrmMain::RefreshActions() {
+  if (!memOutput) return;
+  vtview::TActionInputs in;
+  in.HasLines = memOutput->Lines().Count() > 0;
+  in.SelectionActive = memOutput->SelectionActive();
+  in.FileOpen = FParser != nullptr;
+  in.PanelHasText = GetWindowTextLengthW(FLabPan1) > 0;
+  in.ViewMode = FViewMode;
+  const vtview::TActionStates s = vtview::RefreshActions(in);
+  auto enable = [this](int id, bool on) {
+    if (FMenu) EnableMenuItem(FMenu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    if (FToolBar) SendMessageW(FToolBar, TB_ENABLEBUTTON, id, MAKELPARAM(on ? TRUE : FALSE, 0));
+  };
+  enable(IDM_COPY, s.Copy);
+  enable(IDM_COPYALL, s.CopyAll);
+  enable(IDM_VIEWSTRUCTURE, s.ViewXMIStructure);
+  enable(IDM_TOGGLEPANEL, s.TogglePanel);
+  enable(IDM_TOGGLENATIVE, s.ToggleNativeTranslate);
+  enable(IDM_CLOSE, true);
+}
+
+void TfrmMain::OnCommand(int id) {
+  switch (id) {
+    case IDM_OPEN: actOpenXMIAccept(); break;
+    case IDM_CLOSE: CloseXMIFile(); break;
+    case IDM_EXIT: PostMessageW(FHandle, WM_CLOSE, 0, 0); break;
+    case IDM_COPY:
+      if (memOutput->SelectionActive()) memOutput->CopyToClipboard();
+      break;
+    case IDM_COPYALL:
+      if (memOutput->Lines().Count() > 0) memOutput->CopyAllToClipboard();
+      break;
+    case IDM_TOGGLEPANEL: actTogglePanelExecute(); break;
+    case IDM_TOGGLENATIVE: {
+      const TXMIViewMode next = vtview::ToggledNativeTranslate(FViewMode);
+      if (next != FViewMode) SetViewMode(next);
+      RefreshActions();
+      break;
+    }
+    case IDM_VIEWSTRUCTURE:
+      if (FParser) SetViewMode(TXMIViewMode::vmLowLevel);
+      break;
+    case IDM_ABOUT: actAboutExecute(); break;
+    default: break;
+  }
+}
+
+void TfrmMain::actTogglePanelExecute() {
+  FTogglePanelChecked = !FTogglePanelChecked;
+  CheckMenuItem(FMenu, IDM_TOGGLEPANEL, MF_BYCOMMAND | (FTogglePanelChecked ? MF_CHECKED : MF_UNCHECKED));
+  SetPanelVisible(!FPanelVisible);
+}
+
+void TfrmMain::actOpenXMIAccept() {
+  IFileOpenDialog* dlg = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dlg))) || !dlg)
+    return;
+  COMDLG_FILTERSPEC filters[] = {{L"XMIT files (*.xmi, *.xmit)", L"*.xmi; *.xmit"}, {L"All Files (*.*)", L"*.*"}};
+  dlg->SetFileTypes(2, filters);
+  dlg->SetTitle(L"Open XMIT file");
+  dlg->SetDefaultExtension(L"xmi");
+  FILEOPENDIALOGOPTIONS opts = 0;
+  dlg->GetOptions(&opts);
+  dlg->SetOptions(opts | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST);
+  std::wstring chosen;
+  if (SUCCEEDED(dlg->Show(FHandle))) {
+    IShellItem* item = nullptr;
+    if (SUCCEEDED(dlg->GetResult(&item)) && item) {
+      PWSTR path = nullptr;
+      if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
+        chosen = path;
+        CoTaskMemFree(path);
+      }
+      item->Release();
+    }
+  }
+  dlg->Release();
+  if (!chosen.empty() && vtplatform::FileExists(chosen)) OpenXMIFile(chosen);
+}
+
+void TfrmMain::actAboutExecute() { TfrmAbout::ShowModal(FInstance, FHandle, FVersionText); }
+
+void TfrmMain::ShowPopupForTree() {
+  // A right click selects the node under the pointer; the tree's menu of commands on the
+  // selected node comes with the commands.
+  POINT p;
+  GetCursorPos(&p);
+  TVHITTESTINFO hit = {};
+  hit.pt = p;
+  ScreenToClient(FTree, &hit.pt);
+  HTREEITEM item = TreeView_HitTest(FTree, &hit);
+  if (!item || !(hit.flags & TVHT_ONITEM)) return;
+  if (item != TreeView_GetSelection(FTree)) {
+    TreeView_SelectItem(FTree, item);
+    UpdateWindow(FHandle);
+  }
+}

@@ -1,0 +1,121 @@
+// TfrmMain: the viewer's main window. The open file's structure as a tree on the left (file,
+// data set, members), the selected node's text view on the right with the information panel
+// for embedded files above it, a tool bar and a status bar.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "viewer/VTAppSettings.h"
+#include "viewer/VTViewLogic.h"
+#include "xmit/VTXMIParser.h"
+
+class TVTMemo;
+class TexImageList;
+
+class TfrmMain {
+ public:
+  // Registers the window classes of the main window and its panel.
+  static void RegisterClasses(HINSTANCE inst);
+  // Creates the window and runs start-up with the program's first command-line argument.
+  TfrmMain(HINSTANCE inst, const std::wstring& firstArgument, int showCommand);
+  ~TfrmMain();
+  TfrmMain(const TfrmMain&) = delete;
+  TfrmMain& operator=(const TfrmMain&) = delete;
+
+  HWND Handle() const { return FHandle; }
+  // Keyboard shortcuts of the main window's commands.
+  bool TranslateAccelerator(MSG& msg);
+
+  // Any error that no command catches: shown in a message box; the settings stay as they are.
+  void appEventsException(const std::exception& e);
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK PanelProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+
+  void CreateControls();
+  void CreateToolBar();
+  void ApplyFonts();
+  void Layout();
+  int Scale(int px) const;
+
+  // Start-up and shutdown.
+  void FormCreate(const std::wstring& firstArgument, int showCommand);
+  void FormDestroy();
+  void appSettingsInitialization();
+  void ShowSplash(bool withTimer);
+  void FillImageLists();
+
+  // Opening, closing and showing the file.
+  void OpenXMIFile(const std::wstring& name);
+  void CloseXMIFile();
+  void BuildTree();
+  void treeXMIChange();
+  void SetViewMode(TXMIViewMode mode);
+  void ShowViewMode();
+  void ShowFileInfo(int kind);
+  void memOutputNewScrollPos();
+  void RefreshActions();
+  void SetPanelVisible(bool visible);
+  void SetCaption(const std::wstring& text);
+
+  // Commands.
+  void OnCommand(int id);
+  void actOpenXMIAccept();
+  void actAboutExecute();
+  void actTogglePanelExecute();
+  void ShowPopupForTree();
+
+  std::wstring SelectedMemberName() const;
+  enum class TNodeKind { nkNone, nkFile, nkDataSet, nkMember, nkMessage };
+  TNodeKind NodeKind(HTREEITEM item) const;
+  void ShowMessage(const std::wstring& text, UINT flags);
+
+  HINSTANCE FInstance;
+  HWND FHandle = nullptr;
+  HWND FToolBar = nullptr;
+  HWND FTree = nullptr;
+  HWND FStatus = nullptr;
+  HWND FPanel = nullptr;
+  HWND FImgTopPan = nullptr;
+  HWND FLabPan1 = nullptr;
+  HWND FLabPan2 = nullptr;
+  HWND FCmdLaunch = nullptr;
+  HWND FCmdSave = nullptr;
+  HMENU FMenu = nullptr;
+  HACCEL FAccel = nullptr;
+  HFONT FUIFont = nullptr;
+  HFONT FPanelBoldFont = nullptr;
+  HICON FPanelIcon = nullptr;
+  std::unique_ptr<TVTMemo> memOutput;
+  std::unique_ptr<TexImageList> exImgToolbar;
+  std::unique_ptr<TexImageList> exImgToolbarDis;
+  std::unique_ptr<TexImageList> exImgTreeView;
+  UINT FDpi = 96;
+  int FTreeWidth = 270;  // in pixels at 96 dpi
+  bool FPanelVisible = false;
+  bool FSplitDragging = false;
+  bool FTogglePanelChecked = true;
+
+  // The window's own state.
+  std::unique_ptr<TVTAppSettings> FAppSettings;
+  TXMIViewMode FViewMode = TXMIViewMode::vmNone;
+  TVTXMIMemberContentType FContentType = TVTXMIMemberContentType::ctUnknown;
+  std::unique_ptr<TVTXMIParser> FParser;
+  std::wstring FXMIFile;
+  HTREEITEM FRootNode = nullptr;
+  HTREEITEM FDSNNode = nullptr;
+  HTREEITEM FMessageNode = nullptr;
+  std::wstring FDerivedExt;
+  std::wstring FNewName;
+  // Window placement and the recent-files list are kept in the registry (next to come);
+  // temporary files of "Launch" are deleted at shutdown.
+  std::vector<std::wstring> FTempFiles;
+  std::wstring FVersionText;
+};
