@@ -43,6 +43,14 @@ bool ForceDirectories(const std::wstring& path);
 // directory"). An existing folder, or a link to one, is accepted as it is.
 void CreateFolders(const std::wstring& path);
 bool RemoveFile(const std::wstring& path);
+// Gives path the content bytes so that it holds either its old content or all of the new,
+// never a part: the bytes go to a new file in the same folder, which is flushed to disk and
+// then put in path's place (rename; MoveFileExW with MOVEFILE_REPLACE_EXISTING). A link at
+// path is replaced itself, not written through. Raises EVTPlatformError naming path and the
+// system's reason; the temporary file is removed then and path is left as it was. Off
+// Windows a new file is readable and writable by its owner only and a replaced one keeps its
+// permission bits; on Windows the file takes the folder's inherited permissions.
+void WriteFileReplacing(const std::wstring& path, const std::string& bytes);
 
 // The path separator of the platform ('\\' on Windows, '/' elsewhere).
 wchar_t PathDelimiter();

@@ -3,6 +3,7 @@
 #include "platform/VTPlatform.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
@@ -124,6 +125,53 @@ void CreateFolders(const std::wstring& path) {
 
 bool RemoveFile(const std::wstring& path) {
   return !path.empty() && ::unlink(NativePath(path).c_str()) == 0;
+}
+
+void WriteFileReplacing(const std::wstring& path, const std::string& bytes) {
+  if (path.empty()) throw EVTPlatformError("Cannot write a file with an empty name");
+  const std::string native = NativePath(path);
+  // The temporary file sits beside the target (a rename does not cross file systems) and
+  // carries its name while that leaves room for the unique part.
+  const std::wstring dir = ExtractFileDir(path);
+  const std::string name = NativePath(ExtractFileName(path));
+  std::string templ = dir.empty() ? std::string() : NativePath(dir);
+  if (!templ.empty() && templ.back() != '/') templ += '/';
+  templ += (name.size() <= 200 ? "." + name : std::string(".vt")) + ".XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    throw EVTPlatformError("Cannot write file " + native + ": " + ::strerror(err));
+  }
+  const char* tmp = buf.data();
+  auto fail = [&](const char* what, int err) {
+    ::unlink(tmp);
+    throw EVTPlatformError(std::string(what) + " " + native + ": " + ::strerror(err));
+  };
+  struct stat old;
+  if (::stat(native.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t put = ::write(fd, p, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      const int err = put < 0 ? errno : EIO;
+      ::close(fd);
+      fail("Cannot write file", err);
+    }
+    p += put;
+    left -= static_cast<size_t>(put);
+  }
+  // On disk before the rename, so that a crash leaves the old file or the whole new one.
+  if (::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    fail("Cannot write file", err);
+  }
+  if (::close(fd) != 0 && errno != EINTR) fail("Cannot write file", errno);
+  if (::rename(tmp, native.c_str()) != 0) fail("Cannot replace file", errno);
 }
 
 std::wstring LocalAppDataFolder() {

@@ -113,6 +113,49 @@ bool RemoveFile(const std::wstring& path) {
   return !path.empty() && ::DeleteFileW(path.c_str()) != 0;
 }
 
+void WriteFileReplacing(const std::wstring& path, const std::string& bytes) {
+  if (path.empty()) throw EVTPlatformError("Cannot write a file with an empty name");
+  // The temporary file sits beside the target: MoveFileExW replaces within one volume
+  // without copying.
+  std::wstring dir = ExtractFileDir(path);
+  if (dir.empty()) dir = L".";
+  wchar_t tmp[MAX_PATH];
+  if (!::GetTempFileNameW(dir.c_str(), L"vt", 0, tmp)) {
+    const DWORD err = ::GetLastError();
+    throw EVTPlatformError("Cannot write file " + ToUtf8(path) + ": " + ErrorText(err));
+  }
+  auto fail = [&](const char* what, DWORD err) {
+    ::DeleteFileW(tmp);
+    throw EVTPlatformError(std::string(what) + " " + ToUtf8(path) + ": " + ErrorText(err));
+  };
+  HANDLE h = ::CreateFileW(tmp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+  if (h == INVALID_HANDLE_VALUE) fail("Cannot write file", ::GetLastError());
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+    DWORD put = 0;
+    const BOOL ok = ::WriteFile(h, p, chunk, &put, nullptr);
+    if (!ok || put == 0) {
+      const DWORD err = ok ? ERROR_WRITE_FAULT : ::GetLastError();
+      ::CloseHandle(h);
+      fail("Cannot write file", err);
+    }
+    p += put;
+    left -= put;
+  }
+  // On disk before the move, so that a crash leaves the old file or the whole new one.
+  if (!::FlushFileBuffers(h)) {
+    const DWORD err = ::GetLastError();
+    ::CloseHandle(h);
+    fail("Cannot write file", err);
+  }
+  if (!::CloseHandle(h)) fail("Cannot write file", ::GetLastError());
+  if (!::MoveFileExW(tmp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    fail("Cannot replace file", ::GetLastError());
+}
+
 std::wstring LocalAppDataFolder() {
   wchar_t buf[MAX_PATH];
   if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buf)))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #ifdef _WIN32
 #include <windows.h>
 
@@ -377,5 +378,101 @@ TEST(VTPlatformFiles, TempFolderFollowsTmpdir) {
   ::setenv("TMPDIR", "", 1);
   EXPECT_EQ(vp::TempFolder(), L"/tmp/");
   if (old) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+}
+#endif
+
+namespace {
+
+std::string ReadAll(const std::wstring& path) {
+  vp::TVTFileStream f(path, vp::TVTFileStream::TMode::Read);
+  std::string bytes(static_cast<size_t>(f.Size()), '\0');
+  bytes.resize(f.Read(&bytes[0], bytes.size()));
+  return bytes;
+}
+
+// The names in a folder, so that a leftover temporary file shows.
+std::set<std::string> FolderNames(const std::wstring& dir) {
+  std::set<std::string> names;
+#ifdef _WIN32
+  const std::filesystem::path p(dir);
+#else
+  const std::filesystem::path p(vp::NativePath(dir));
+#endif
+  for (const auto& e : std::filesystem::directory_iterator(p)) names.insert(e.path().filename().u8string());
+  return names;
+}
+
+}  // namespace
+
+// A file is replaced whole through a temporary file beside it that does not outlive the call.
+TEST(VTPlatformFiles, WriteFileReplacingReplacesTheWholeFile) {
+  TTempDir tmp;
+  const std::wstring file = tmp.File(L"s\u00e9ttings.txt");
+  vp::WriteFileReplacing(file, std::string("first, longer content\r\n"));
+  EXPECT_EQ(ReadAll(file), "first, longer content\r\n");
+  vp::WriteFileReplacing(file, std::string("new\0x", 5));
+  EXPECT_EQ(ReadAll(file), std::string("new\0x", 5));
+  vp::WriteFileReplacing(file, std::string());
+  EXPECT_EQ(ReadAll(file), "");
+  EXPECT_EQ(FolderNames(tmp.Path()), std::set<std::string>{vp::ToUtf8(vp::ExtractFileName(file))});
+#ifndef _WIN32
+  // Permission bits: owner-only for a new file, kept for a replaced one.
+  struct stat st;
+  const std::string native = vp::NativePath(file);
+  ::unlink(native.c_str());
+  vp::WriteFileReplacing(file, "x");
+  ASSERT_EQ(::stat(native.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ::chmod(native.c_str(), 0640);
+  vp::WriteFileReplacing(file, "y");
+  ASSERT_EQ(::stat(native.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
+}
+
+// Failures name the file and the reason, leave what was at the path, and remove the
+// temporary file.
+TEST(VTPlatformFiles, WriteFileReplacingFailsCleanly) {
+  TTempDir tmp;
+  const std::wstring folder = tmp.File(L"taken");
+  ASSERT_TRUE(vp::ForceDirectories(folder));
+  const std::wstring missing = vp::JoinPath(tmp.File(L"missing"), L"f.txt");
+  struct TCase {
+    const char* what;
+    std::wstring path;
+    std::string prefix;
+  };
+  const TCase cases[] = {
+      {"a folder at the path", folder, "Cannot replace file " + vp::ToUtf8(folder) + ": "},
+      {"a missing folder", missing, "Cannot write file " + vp::ToUtf8(missing) + ": "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      vp::WriteFileReplacing(c.path, "data");
+      ADD_FAILURE() << "written";
+    } catch (const vp::EVTPlatformError& e) {
+      const std::string msg = e.what();
+      EXPECT_EQ(msg.substr(0, c.prefix.size()), c.prefix);
+      EXPECT_GT(msg.size(), c.prefix.size()) << "no reason given";
+    }
+  }
+  EXPECT_TRUE(vp::DirectoryExists(folder));
+  EXPECT_FALSE(vp::DirectoryExists(tmp.File(L"missing")));
+  EXPECT_EQ(FolderNames(tmp.Path()), std::set<std::string>{"taken"});
+  EXPECT_THROW(vp::WriteFileReplacing(L"", "x"), vp::EVTPlatformError);
+}
+
+#ifndef _WIN32
+// A link at the path is replaced by the file; what it pointed to stays as it was.
+TEST(VTPlatformFiles, WriteFileReplacingReplacesALinkNotItsTarget) {
+  TTempDir tmp;
+  const std::wstring target = tmp.File(L"target.txt"), link = tmp.File(L"link.txt");
+  vp::WriteFileReplacing(target, "target");
+  ASSERT_EQ(::symlink(vp::NativePath(target).c_str(), vp::NativePath(link).c_str()), 0);
+  vp::WriteFileReplacing(link, "new");
+  EXPECT_FALSE(vp::IsLink(link));
+  EXPECT_EQ(ReadAll(link), "new");
+  EXPECT_EQ(ReadAll(target), "target");
 }
 #endif
