@@ -242,6 +242,7 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_NOTIFY: {
+      if (FDestroying) break;
       auto* hdr = reinterpret_cast<NMHDR*>(lp);
       if (hdr->hwndFrom == FTree) {
         if (hdr->code == TVN_SELCHANGEDW) {
@@ -279,11 +280,13 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_DESTROY:
       FormDestroy();
+      FDestroying = true;
       PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:
       SetWindowLongPtrW(FHandle, GWLP_USERDATA, 0);
       FHandle = nullptr;
+      memOutput = nullptr;
       return 0;
     default:
       break;
@@ -343,7 +346,8 @@ void TfrmMain::CreateControls() {
   FCmdSave = CreateWindowExW(0, L"BUTTON", L"Save", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
                              0, 0, 0, FPanel, reinterpret_cast<HMENU>(IDC_SAVE), FInstance, nullptr);
 
-  memOutput = std::make_unique<TVTMemo>(FHandle, IDC_MEMO, FInstance);
+  memOutput = TVTMemo::Create(FHandle, IDC_MEMO, FInstance);
+  if (!memOutput) throw std::runtime_error("Cannot create the text pane");
 
   FStatus = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
                             FHandle, reinterpret_cast<HMENU>(IDC_STATUS), FInstance, nullptr);

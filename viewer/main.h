@@ -93,7 +93,8 @@ class TfrmMain {
   HFONT FUIFont = nullptr;
   HFONT FPanelBoldFont = nullptr;
   HICON FPanelIcon = nullptr;
-  std::unique_ptr<TVTMemo> memOutput;
+  TVTMemo* memOutput = nullptr;  // the window owns it
+  bool FDestroying = false;
   std::unique_ptr<TexImageList> exImgToolbar;
   std::unique_ptr<TexImageList> exImgToolbarDis;
   std::unique_ptr<TexImageList> exImgTreeView;
