@@ -126,7 +126,7 @@ void TfrmSplashScreen::RegisterClass(HINSTANCE inst) {
   RegisterClassExW(&wc);
 }
 
-void TfrmSplashScreen::Show(HINSTANCE inst, HWND owner, const std::wstring& versionText, bool withTimer) {
+HWND TfrmSplashScreen::Show(HINSTANCE inst, HWND owner, const std::wstring& versionText, bool withTimer) {
   auto* s = new TSplash;
   s->Dpi = static_cast<int>(GetDpiForSystem());
   const int w = s->Scale(kPictureWidth), h = s->Scale(kPictureHeight), b = s->Scale(kBorder);
@@ -146,7 +146,7 @@ void TfrmSplashScreen::Show(HINSTANCE inst, HWND owner, const std::wstring& vers
                              WS_POPUP, x, y, ww, wh, owner, nullptr, inst, nullptr);
   if (!wnd) {
     delete s;
-    return;
+    return nullptr;
   }
   SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
   // Alpha blending at full opacity.
@@ -161,4 +161,5 @@ void TfrmSplashScreen::Show(HINSTANCE inst, HWND owner, const std::wstring& vers
   ShowWindow(wnd, SW_SHOWNOACTIVATE);
   UpdateWindow(wnd);
   SetTimer(wnd, kTimerId, kInterval, nullptr);
+  return wnd;
 }

@@ -12,7 +12,8 @@ class TfrmSplashScreen {
   // Shows the splash screen without blocking and starts its timer. withTimer false would
   // keep the timer off until the window is shown, which starts it anyway: the splash screen
   // always closes itself.
-  static void Show(HINSTANCE inst, HWND owner, const std::wstring& versionText, bool withTimer);
+  // Returns its window (null when it could not be made).
+  static HWND Show(HINSTANCE inst, HWND owner, const std::wstring& versionText, bool withTimer);
   // Milliseconds the splash screen stays.
   static constexpr UINT kInterval = 2900;
 };

@@ -25,7 +25,9 @@ constexpr int kPanelHeight = 44;
 constexpr int kTreeIndent = 19;
 constexpr int kMinPaneWidth = 60;
 constexpr int kButtonSize = 40;
-constexpr int kStatusWidths[3] = {700, 175, 50};
+// Status panels: the file's description at least this wide, then the line counter and the
+// view mode.
+constexpr int kStatusWidths[3] = {150, 150, 220};
 
 const wchar_t kTitle[] = L"Dorvex";
 
@@ -94,15 +96,23 @@ void TfrmMain::RegisterClasses(HINSTANCE inst) {
 TfrmMain::TfrmMain(HINSTANCE inst, const std::wstring& firstArgument, int showCommand)
     : FInstance(inst) {
   FVersionText = VersionText();
-  // The window is made at its design client size for the system's DPI; the per-monitor
-  // size follows in WM_DPICHANGED.
+  // The window starts at its design size or at three quarters of the screen's work area,
+  // whichever is larger, centred: hex dumps of 121 columns want the room. (Its size and
+  // place are per monitor DPI from then on: WM_DPICHANGED.)
   const UINT dpi = GetDpiForSystem();
   RECT r = {0, 0, MulDiv(kClientWidth, dpi, 96), MulDiv(kClientHeight, dpi, 96)};
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   AdjustWindowRectExForDpi(&r, style, TRUE, 0, dpi);
-  FHandle = CreateWindowExW(0, DORVEX_MAIN_CLASS, vtview::ClosedCaption(FVersionText).c_str(), style,
-                            CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr,
-                            nullptr, inst, this);
+  RECT work = {};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  const int ww = work.right - work.left, wh = work.bottom - work.top;
+  if (w < ww * 3 / 4) w = ww * 3 / 4;
+  if (h < wh * 3 / 4) h = wh * 3 / 4;
+  const int x = work.left + (ww > w ? (ww - w) / 2 : 0);
+  const int y = work.top + (wh > h ? (wh - h) / 2 : 0);
+  FHandle = CreateWindowExW(0, DORVEX_MAIN_CLASS, vtview::ClosedCaption(FVersionText).c_str(), style, x, y, w,
+                            h, nullptr, nullptr, inst, this);
   if (!FHandle) throw std::runtime_error("Cannot create the main window");
   FormCreate(firstArgument, showCommand);
 }
@@ -392,20 +402,27 @@ void TfrmMain::ApplyFonts() {
     SendMessageW(FToolBar, TB_SETBUTTONSIZE, 0, MAKELPARAM(Scale(kButtonSize), Scale(kButtonSize)));
     SendMessageW(FToolBar, TB_AUTOSIZE, 0, 0);
   }
-  if (FStatus) {
-    int rights[3];
-    int x = 0;
-    for (int i = 0; i < 2; ++i) {
-      x += Scale(kStatusWidths[i]);
-      rights[i] = x;
-    }
-    rights[2] = -1;
-    SendMessageW(FStatus, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(rights));
-  }
+  LayoutStatusBar();
+}
+
+// The line counter and the view mode keep their widths at the right; the file's description
+// takes the rest, so every panel stays readable whatever the window's width.
+void TfrmMain::LayoutStatusBar() {
+  if (!FStatus) return;
+  RECT cr;
+  GetClientRect(FHandle, &cr);
+  int rights[3];
+  rights[2] = -1;
+  rights[1] = cr.right - Scale(kStatusWidths[2]);
+  rights[0] = rights[1] - Scale(kStatusWidths[1]);
+  if (rights[0] < Scale(kStatusWidths[0])) rights[0] = Scale(kStatusWidths[0]);
+  if (rights[1] < rights[0]) rights[1] = rights[0];
+  SendMessageW(FStatus, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(rights));
 }
 
 void TfrmMain::Layout() {
   if (!FTree || !FStatus || !memOutput) return;
+  LayoutStatusBar();
   RECT cr;
   GetClientRect(FHandle, &cr);
   RECT tr = {}, sr = {};
@@ -497,6 +514,9 @@ void TfrmMain::FormCreate(const std::wstring& firstArgument, int showCommand) {
   memOutput->SetFontColor(static_cast<COLORREF>(FAppSettings->GetVariantValue(L"%FontColor").AsInteger()));
   memOutput->SetColor(static_cast<COLORREF>(FAppSettings->GetVariantValue(L"%BackColor").AsInteger()));
 
+  // The window is shown before the splash screen, which then stands above it, and before a
+  // file is opened, so that a large file loads in a visible window.
+  ShowWindow(FHandle, showCommand);
   if (FAppSettings->GetVariantValue(L"@ShowSplash").AsBoolean()) ShowSplash(true);
 
   // The recent-files list and the window placement (registry) take their places here.
@@ -512,8 +532,6 @@ void TfrmMain::FormCreate(const std::wstring& firstArgument, int showCommand) {
   RefreshActions();
   SetCaption(vtview::ClosedCaption(FVersionText));
 
-  // The window is shown before a file is opened, so a large file loads in a visible window.
-  ShowWindow(FHandle, showCommand);
   UpdateWindow(FHandle);
 
   if (!cmd.FileName.empty()) {
@@ -540,7 +558,9 @@ void TfrmMain::FormDestroy() {
   FAppSettings.reset();
 }
 
-void TfrmMain::ShowSplash(bool withTimer) { TfrmSplashScreen::Show(FInstance, FHandle, FVersionText, withTimer); }
+void TfrmMain::ShowSplash(bool withTimer) {
+  FSplash = TfrmSplashScreen::Show(FInstance, FHandle, FVersionText, withTimer);
+}
 
 void TfrmMain::FillImageLists() {
   HMODULE self = GetModuleHandleW(nullptr);

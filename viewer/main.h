@@ -43,6 +43,7 @@ class TfrmMain {
   void CreateToolBar();
   void ApplyFonts();
   void Layout();
+  void LayoutStatusBar();
   int Scale(int px) const;
 
   // Start-up and shutdown.
@@ -88,6 +89,7 @@ class TfrmMain {
   HWND FLabPan2 = nullptr;
   HWND FCmdLaunch = nullptr;
   HWND FCmdSave = nullptr;
+  HWND FSplash = nullptr;  // while it is shown; it destroys itself
   HMENU FMenu = nullptr;
   HACCEL FAccel = nullptr;
   HFONT FUIFont = nullptr;
