@@ -1,0 +1,42 @@
+#include "viewer/exSystemSupport.h"
+
+#include <utility>
+
+#include "platform/VTPlatform.h"
+
+namespace {
+
+std::wstring ComposeMessage(DWORD code, const std::wstring& before, const std::wstring& after) {
+  std::wstring msg;
+  if (!before.empty()) msg = before + L"\r\r";
+  msg += SysErrorMessage(code);
+  if (!after.empty()) msg += L"\r\r" + after;
+  return msg;
+}
+
+}  // namespace
+
+std::wstring SysErrorMessage(DWORD ErrorCode) {
+  wchar_t* buffer = nullptr;
+  const DWORD len = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+          FORMAT_MESSAGE_MAX_WIDTH_MASK,
+      nullptr, ErrorCode, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text;
+  if (len != 0 && buffer != nullptr) text.assign(buffer, len);
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L' ' || text.back() == L'\r' || text.back() == L'\n'))
+    text.pop_back();
+  if (text.empty()) text = L"System error " + std::to_wstring(ErrorCode);
+  return text;
+}
+
+// GetLastError is read as the argument of the delegated constructor, before any other work.
+ELastOSError::ELastOSError(const std::wstring& BeforeMessage, const std::wstring& AfterMessage)
+    : ELastOSError(::GetLastError(), BeforeMessage, AfterMessage) {}
+
+ELastOSError::ELastOSError(DWORD ErrorCode, const std::wstring& BeforeMessage, const std::wstring& AfterMessage)
+    : ELastOSError(TComposed{}, ErrorCode, ComposeMessage(ErrorCode, BeforeMessage, AfterMessage)) {}
+
+ELastOSError::ELastOSError(TComposed, DWORD ErrorCode, std::wstring Message)
+    : std::runtime_error(vtplatform::ToUtf8(Message)), FErrorCode(ErrorCode), FMessage(std::move(Message)) {}
