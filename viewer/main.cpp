@@ -1,5 +1,6 @@
 #include "viewer/main.h"
 
+#include <shellapi.h>
 #include <shobjidl.h>
 #include <windowsx.h>
 
@@ -841,6 +842,8 @@ void TfrmMain::OnCommand(int id) {
       if (FParser) SetViewMode(TXMIViewMode::vmLowLevel);
       break;
     case IDM_ABOUT: actAboutExecute(); break;
+    case IDC_SAVE: cmdSaveClick(); break;
+    case IDC_LAUNCH: cmdLaunchClick(); break;
     default: break;
   }
 }
@@ -876,6 +879,75 @@ void TfrmMain::actOpenXMIAccept() {
   }
   dlg->Release();
   if (!chosen.empty() && vtplatform::FileExists(chosen)) OpenXMIFile(chosen);
+}
+
+// The filter of the save dialog for an embedded file, by what the member holds.
+static COMDLG_FILTERSPEC EmbeddedFilter(TVTXMIMemberContentType ct) {
+  switch (ct) {
+    case TVTXMIMemberContentType::ctAWS: return {L"*.aws (AWSTAPE files)", L"*.aws"};
+    case TVTXMIMemberContentType::ctEXE: return {L"*.exe (Executable files)", L"*.exe"};
+    case TVTXMIMemberContentType::ctXMI: return {L"*.xmi (Mainframe XMI files)", L"*.xmi"};
+    case TVTXMIMemberContentType::ctZIP: return {L"*.zip (ZIP archives)", L"*.zip"};
+    case TVTXMIMemberContentType::ctPDF: return {L"*.pdf (Adobe PDF Files)", L"*.pdf"};
+    default: return {L"*.dat (.dat files)", L"*.dat"};
+  }
+}
+
+// The panel's "Save": the member's host bytes to a file the user names.
+void TfrmMain::cmdSaveClick() {
+  const std::wstring member = SelectedMemberName();
+  if (!FParser || member.empty()) return;
+  IFileSaveDialog* dlg = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dlg))) || !dlg)
+    return;
+  const COMDLG_FILTERSPEC filter = EmbeddedFilter(FContentType);
+  dlg->SetFileTypes(1, &filter);
+  dlg->SetTitle(L"Save Embedded Data");
+  if (FDerivedExt.size() > 1) dlg->SetDefaultExtension(FDerivedExt.c_str() + 1);
+  dlg->SetFileName(vtplatform::ExtractFileName(FNewName).c_str());
+  IShellItem* folder = nullptr;
+  const std::wstring dir = vtplatform::ExtractFileDir(FNewName);
+  if (!dir.empty() && SUCCEEDED(SHCreateItemFromParsingName(dir.c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
+    dlg->SetFolder(folder);
+    folder->Release();
+  }
+  FILEOPENDIALOGOPTIONS opts = 0;
+  dlg->GetOptions(&opts);
+  dlg->SetOptions(opts | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM);
+  std::wstring chosen;
+  if (SUCCEEDED(dlg->Show(FHandle))) {
+    IShellItem* item = nullptr;
+    if (SUCCEEDED(dlg->GetResult(&item)) && item) {
+      PWSTR path = nullptr;
+      if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
+        chosen = path;
+        CoTaskMemFree(path);
+      }
+      item->Release();
+    }
+  }
+  dlg->Release();
+  if (!chosen.empty()) {
+    TBusyCursor busy;
+    FParser->SaveRawMemberData(member, chosen);
+  }
+}
+
+// The panel's "Launch": the member's host bytes to a temporary file with the embedded file's
+// extension, opened with the program the system associates with it. The files (and the empty
+// ones the system made to reserve their names) are deleted at shutdown.
+void TfrmMain::cmdLaunchClick() {
+  const std::wstring member = SelectedMemberName();
+  if (!FParser || member.empty()) return;
+  const std::wstring reserved = vtplatform::TempFileName(L"VT_");
+  FTempFiles.push_back(reserved);
+  const std::wstring name = reserved + FDerivedExt;
+  FTempFiles.push_back(name);
+  {
+    TBusyCursor busy;
+    FParser->SaveRawMemberData(member, name);
+  }
+  ShellExecuteW(FHandle, L"open", name.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TfrmMain::actAboutExecute() { TfrmAbout::ShowModal(FInstance, FHandle, FVersionText); }

@@ -70,6 +70,8 @@ class TfrmMain {
   void OnCommand(int id);
   void actOpenXMIAccept();
   void actAboutExecute();
+  void cmdSaveClick();
+  void cmdLaunchClick();
   void actTogglePanelExecute();
   void ShowPopupForTree();
 
