@@ -65,6 +65,24 @@ class TUpdateBracket {
   TVTStringList& FList;
 };
 
+// Shows an open or save dialog and releases it; the chosen file's path, or empty.
+std::wstring ShowFileDialog(IFileDialog* dlg, HWND owner) {
+  std::wstring chosen;
+  if (SUCCEEDED(dlg->Show(owner))) {
+    IShellItem* item = nullptr;
+    if (SUCCEEDED(dlg->GetResult(&item)) && item) {
+      PWSTR path = nullptr;
+      if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
+        chosen = path;
+        CoTaskMemFree(path);
+      }
+      item->Release();
+    }
+  }
+  dlg->Release();
+  return chosen;
+}
+
 }  // namespace
 
 // ---- Window classes ----
@@ -865,19 +883,7 @@ void TfrmMain::actOpenXMIAccept() {
   FILEOPENDIALOGOPTIONS opts = 0;
   dlg->GetOptions(&opts);
   dlg->SetOptions(opts | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST);
-  std::wstring chosen;
-  if (SUCCEEDED(dlg->Show(FHandle))) {
-    IShellItem* item = nullptr;
-    if (SUCCEEDED(dlg->GetResult(&item)) && item) {
-      PWSTR path = nullptr;
-      if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
-        chosen = path;
-        CoTaskMemFree(path);
-      }
-      item->Release();
-    }
-  }
-  dlg->Release();
+  const std::wstring chosen = ShowFileDialog(dlg, FHandle);
   if (!chosen.empty() && vtplatform::FileExists(chosen)) OpenXMIFile(chosen);
 }
 
@@ -914,19 +920,7 @@ void TfrmMain::cmdSaveClick() {
   FILEOPENDIALOGOPTIONS opts = 0;
   dlg->GetOptions(&opts);
   dlg->SetOptions(opts | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM);
-  std::wstring chosen;
-  if (SUCCEEDED(dlg->Show(FHandle))) {
-    IShellItem* item = nullptr;
-    if (SUCCEEDED(dlg->GetResult(&item)) && item) {
-      PWSTR path = nullptr;
-      if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
-        chosen = path;
-        CoTaskMemFree(path);
-      }
-      item->Release();
-    }
-  }
-  dlg->Release();
+  const std::wstring chosen = ShowFileDialog(dlg, FHandle);
   if (!chosen.empty()) {
     TBusyCursor busy;
     FParser->SaveRawMemberData(member, chosen);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -28,6 +29,17 @@ class TTempDir {
   TTempDir& operator=(const TTempDir&) = delete;
 
   const std::wstring& Path() const { return FPath; }
+  // The names in a folder (UTF-8), so that a leftover temporary file shows.
+  static std::set<std::string> Names(const std::wstring& dir) {
+    std::set<std::string> names;
+#ifdef _WIN32
+    const std::filesystem::path p(dir);
+#else
+    const std::filesystem::path p(vtplatform::NativePath(dir));
+#endif
+    for (const auto& e : std::filesystem::directory_iterator(p)) names.insert(e.path().filename().u8string());
+    return names;
+  }
   std::wstring File(const std::wstring& name) const { return vtplatform::JoinPath(FPath, name); }
 
  private:

@@ -390,18 +390,6 @@ std::string ReadAll(const std::wstring& path) {
   return bytes;
 }
 
-// The names in a folder, so that a leftover temporary file shows.
-std::set<std::string> FolderNames(const std::wstring& dir) {
-  std::set<std::string> names;
-#ifdef _WIN32
-  const std::filesystem::path p(dir);
-#else
-  const std::filesystem::path p(vp::NativePath(dir));
-#endif
-  for (const auto& e : std::filesystem::directory_iterator(p)) names.insert(e.path().filename().u8string());
-  return names;
-}
-
 }  // namespace
 
 // A file is replaced whole through a temporary file beside it that does not outlive the call.
@@ -414,7 +402,7 @@ TEST(VTPlatformFiles, WriteFileReplacingReplacesTheWholeFile) {
   EXPECT_EQ(ReadAll(file), std::string("new\0x", 5));
   vp::WriteFileReplacing(file, std::string());
   EXPECT_EQ(ReadAll(file), "");
-  EXPECT_EQ(FolderNames(tmp.Path()), std::set<std::string>{vp::ToUtf8(vp::ExtractFileName(file))});
+  EXPECT_EQ(TTempDir::Names(tmp.Path()), std::set<std::string>{vp::ToUtf8(vp::ExtractFileName(file))});
 #ifndef _WIN32
   // Permission bits: owner-only for a new file, kept for a replaced one.
   struct stat st;
@@ -459,7 +447,7 @@ TEST(VTPlatformFiles, WriteFileReplacingFailsCleanly) {
   }
   EXPECT_TRUE(vp::DirectoryExists(folder));
   EXPECT_FALSE(vp::DirectoryExists(tmp.File(L"missing")));
-  EXPECT_EQ(FolderNames(tmp.Path()), std::set<std::string>{"taken"});
+  EXPECT_EQ(TTempDir::Names(tmp.Path()), std::set<std::string>{"taken"});
   EXPECT_THROW(vp::WriteFileReplacing(L"", "x"), vp::EVTPlatformError);
 }
 

@@ -48,17 +48,6 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
   f.Close();
 }
 
-std::set<std::string> FolderNames(const std::wstring& dir) {
-  std::set<std::string> names;
-#ifdef _WIN32
-  const std::filesystem::path p(dir);
-#else
-  const std::filesystem::path p(vp::NativePath(dir));
-#endif
-  for (const auto& e : std::filesystem::directory_iterator(p)) names.insert(e.path().filename().u8string());
-  return names;
-}
-
 // Text from UTF-16 code units, the same on every platform.
 std::wstring Units(std::initializer_list<unsigned> units) {
   std::wstring s;
@@ -467,7 +456,7 @@ TEST_F(AppSettings, UnreadableFileGivesTheDefaults) {
     // The destructor's save fails too, quietly.
   }
   EXPECT_TRUE(vp::DirectoryExists(FileName()));
-  EXPECT_EQ(FolderNames(Folder()), std::set<std::string>{"settings.txt"});
+  EXPECT_EQ(TTempDir::Names(Folder()), std::set<std::string>{"settings.txt"});
   std::filesystem::remove(
 #ifdef _WIN32
       std::filesystem::path(FileName())
@@ -501,7 +490,7 @@ TEST_F(AppSettings, SavesReplaceTheWholeFile) {
   s->SaveSettings();
   EXPECT_EQ(ReadBytes(FileName()),
             "[Dorvex]\r\n; a long comment that makes the old file longer than the new one\r\nA=2\r\n");
-  EXPECT_EQ(FolderNames(Folder()), std::set<std::string>{"settings.txt"});
+  EXPECT_EQ(TTempDir::Names(Folder()), std::set<std::string>{"settings.txt"});
 
   // The local application data folder is a file: the folders cannot be made.
   const std::wstring plain = FTmp.File(L"plain");
