@@ -620,6 +620,8 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
     memOutput->Clear();
     BuildTree();
     SetCaption(vtview::OpenCaption(FVersionText, FXMIFile));
+    // The arrow keys walk the members at once.
+    SetFocus(FTree);
     ShowFileInfo(1);
     RefreshActions();
     // The recent-files list takes the file here (next to come).

@@ -149,6 +149,10 @@ std::wstring FolderOf(const std::wstring& path) {
 
 }  // namespace
 
+bool SendTo(HWND w, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  return Send(w, msg, wp, lp, result);
+}
+
 bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs, DWORD pollMs) {
   const ULONGLONG end = GetTickCount64() + timeoutMs;
   for (;;) {
@@ -304,6 +308,11 @@ bool TViewer::Select(HTREEITEM item) const {
   return ok != 0;
 }
 
+bool TViewer::PostSelect(HTREEITEM item) const {
+  const HWND tree = TreeWindow();
+  return tree && PostMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+}
+
 int TViewer::StatusPanelCount() const {
   const HWND bar = FindControl(FMain, IDC_STATUS, STATUSCLASSNAMEW);
   LRESULT n = 0;
@@ -397,6 +406,28 @@ bool TViewer::AnswerMessageBox(const TMessageBox& box, int button, DWORD timeout
   return WaitUntil([&] { return !IsWindow(box.Window); }, timeoutMs);
 }
 
+bool TViewer::FocusControl(HWND control, DWORD timeoutMs) const {
+  if (!FMain || !control || GetAncestor(control, GA_ROOT) != FMain) return false;
+  const DWORD thread = GetWindowThreadProcessId(control, nullptr);
+  RECT r{};
+  if (!GetClientRect(control, &r)) return false;
+  const LPARAM centre = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  return WaitUntil(
+      [&] {
+        if (GetForegroundWindow() != FMain) SetForegroundWindow(FMain);
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof(gui);
+        if (GetForegroundWindow() == FMain && GetGUIThreadInfo(thread, &gui) &&
+            gui.hwndFocus == control)
+          return true;
+        // A click where nothing is selected: down and up at the same point.
+        Send(control, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+        Send(control, WM_LBUTTONUP, 0, centre);
+        return false;
+      },
+      timeoutMs, 100);
+}
+
 bool TViewer::PostCommand(UINT id) const {
   return FMain && PostMessageW(FMain, WM_COMMAND, MAKEWPARAM(id, 0), 0);
 }
@@ -427,6 +458,24 @@ void TViewer::Kill() {
     WaitForSingleObject(FProcess.hProcess, 10000);
   }
   Release();
+}
+
+bool TypeChord(const std::vector<WORD>& keys) {
+  std::vector<INPUT> in;
+  auto add = [&](WORD vk, bool up) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.wScan = WORD(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    const bool extended = vk == VK_END || vk == VK_HOME || vk == VK_PRIOR || vk == VK_NEXT ||
+                          vk == VK_UP || vk == VK_DOWN || vk == VK_LEFT || vk == VK_RIGHT ||
+                          vk == VK_INSERT || vk == VK_DELETE;
+    i.ki.dwFlags = (extended ? KEYEVENTF_EXTENDEDKEY : 0) | (up ? KEYEVENTF_KEYUP : 0);
+    in.push_back(i);
+  };
+  for (WORD k : keys) add(k, false);
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k) add(*k, true);
+  return !in.empty() && SendInput(UINT(in.size()), in.data(), sizeof(INPUT)) == in.size();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -493,6 +542,23 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
   return ok && closed && written == bytes.size();
 }
 
+std::optional<uint64_t> FileSize(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA a{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a)) return std::nullopt;
+  return (uint64_t(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+}
+
+bool SetFileSize(const std::wstring& path, uint64_t size) {
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER to{};
+  to.QuadPart = LONGLONG(size);
+  const bool ok = SetFilePointerEx(h, to, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  return CloseHandle(h) && ok;
+}
+
 bool MakeFolder(const std::wstring& path) {
   const int r = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
   if (r == ERROR_SUCCESS || r == ERROR_ALREADY_EXISTS || r == ERROR_FILE_EXISTS) return true;
@@ -556,6 +622,18 @@ bool WriteSettings(const std::vector<std::wstring>& lines) {
   for (const std::wstring& l : lines) bytes += WideToAnsi(l) + "\r\n";
   return WriteFileBytes(f, bytes);
 }
+
+std::string ToUtf8(const std::wstring& s) {
+  if (s.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0, nullptr,
+                                    nullptr);
+  if (n <= 0) return std::string();
+  std::string u(size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, s.data(), int(s.size()), &u[0], n, nullptr, nullptr);
+  return u;
+}
+
+std::wstring FromUtf8(const std::string& s) { return Utf8ToWide(s); }
 
 std::wstring Quote(const std::wstring& arg) {
   // Backslashes count only before a quote: those are doubled, and the quote escaped.

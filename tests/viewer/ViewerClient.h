@@ -49,6 +49,10 @@ struct TMessageBox {
 // Calls pred until it holds or timeoutMs passed; true when it held. pred runs at least once.
 bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs, DWORD pollMs = 25);
 
+// SendMessage with a timeout (kMessageTimeoutMs); false when the window did not answer in
+// time. Only for messages whose parameters hold no pointers, or pointers the system carries.
+bool SendTo(HWND w, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result = nullptr);
+
 // Window helpers that work on windows of any process.
 std::wstring WindowText(HWND w);  // WM_GETTEXT; empty when the window does not answer
 std::wstring ClassName(HWND w);
@@ -90,6 +94,9 @@ class TViewer {
   HTREEITEM SelectedItem() const;
   std::wstring ItemCaption(HTREEITEM item) const;
   bool Select(HTREEITEM item) const;
+  // Selects a node without waiting for the viewer's handler: one that shows a modal box holds
+  // a waiting call until the box is answered.
+  bool PostSelect(HTREEITEM item) const;
 
   // Status bar panel text; empty for a panel that does not exist.
   int StatusPanelCount() const;
@@ -112,6 +119,10 @@ class TViewer {
   std::optional<TMessageBox> WaitMessageBox(DWORD timeoutMs) const;
   // Presses the box's button (IDOK by default) and waits until the box is gone.
   bool AnswerMessageBox(const TMessageBox& box, int button = IDOK, DWORD timeoutMs = 10000) const;
+
+  // Brings the main window to the foreground and clicks the control (a child of it) at its
+  // centre, so that it takes the keyboard focus; true when both hold within the timeout.
+  bool FocusControl(HWND control, DWORD timeoutMs = 10000) const;
 
   // Posts a command (menu item or tool bar button id) to the main window.
   bool PostCommand(UINT id) const;
@@ -138,6 +149,11 @@ class TViewer {
   std::wstring FError;
 };
 
+// Presses the virtual keys in order and releases them in reverse through the system's input
+// queue, as a user types a chord (Ctrl+End): the foreground window's focus gets them, and the
+// key state its thread reads holds the keys that are down.
+bool TypeChord(const std::vector<WORD>& keys);
+
 // Text split at CR LF (the form the text pane answers in); an empty text has no lines.
 std::vector<std::wstring> SplitLines(const std::wstring& text);
 
@@ -147,6 +163,11 @@ bool FileExists(const std::wstring& path);
 std::optional<std::string> ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool MakeFolder(const std::wstring& path);  // with its parents
+// The file's size; none when it cannot be read.
+std::optional<uint64_t> FileSize(const std::wstring& path);
+// Cuts (or extends) the file to size bytes while other processes hold it open; they must share
+// writing, as the viewer does.
+bool SetFileSize(const std::wstring& path, uint64_t size);
 void RemoveTree(const std::wstring& path);
 // A fresh, empty folder under the temporary folder, named after this process.
 std::wstring FreshTempFolder(const std::wstring& name);
@@ -157,6 +178,10 @@ std::wstring SettingsFile();
 bool DeleteSettings();
 // Writes the lines (ANSI code page, CR LF after each), creating the folder.
 bool WriteSettings(const std::vector<std::wstring>& lines);
+
+// UTF-8 of a text, and back.
+std::string ToUtf8(const std::wstring& s);
+std::wstring FromUtf8(const std::string& s);
 
 // An argument quoted for a command line.
 std::wstring Quote(const std::wstring& arg);

@@ -574,6 +574,127 @@ TEST_F(Dorvex, AFileThatIsNoXmitFileIsReportedAndLeavesTheWindowClosed) {
     EXPECT_NE(0u, l.rfind(L"LastFileName=", 0)) << l;
 }
 
+// The value the settings file's lines give a key; none when no line sets it.
+std::optional<std::wstring> SettingValue(const std::vector<std::wstring>& lines,
+                                         const std::wstring& key) {
+  for (const std::wstring& l : lines)
+    if (l.size() > key.size() && l.compare(0, key.size(), key) == 0 && l[key.size()] == L'=')
+      return l.substr(key.size() + 1);
+  return std::nullopt;
+}
+
+// A member whose data were cut from the file while the viewer held it open, as another
+// program may do: selecting it fails after the file was opened. The error's own message is
+// shown, the window carries on with the file, and the settings stay as the user had them.
+TEST_F(Dorvex, AReadErrorAfterOpeningIsShownAndLeavesTheSettingsAlone) {
+  vttest::TPDSDataSet ds;
+  ds.DSName = "VANTREL.LARGE.LIB";
+  ds.BLKSIZE = 3120;
+  std::vector<std::string> text;
+  for (int i = 1; i <= 5000; ++i)
+    text.push_back("RECORD " + std::to_string(i) + " OF A LARGE MEMBER");
+  vttest::TPDSMember large;
+  large.Name = "LARGE";
+  large.Blocks = vttest::BlockFixed(vttest::FixedRecords(text, 80), 80, 3120);
+  vttest::TPDSMember small;
+  small.Name = "SMALL";
+  small.Blocks = vttest::BlockFixed(vttest::FixedRecords({"A SMALL MEMBER"}, 80), 80, 3120);
+  ds.Members = {large, small};
+  vttest::TPDSLayout layout;
+  const std::wstring file = WriteFixture(L"cut.xmi", vttest::TXmitBuilder().PDS(ds, &layout));
+  const vttest::TMemberLayout* first = layout.Find("LARGE");
+  ASSERT_NE(nullptr, first);
+  // The data come first, far from the end of the file where loading stopped reading, so
+  // selecting the member must read the file again.
+  ASSERT_EQ(first, &layout.Members.front());
+
+  const std::vector<std::wstring> settings = {L"[Dorvex]", L"ShowSplash=False",
+                                              L"BackColor=255", L"FontName=Courier New",
+                                              L"ReopenLast=False"};
+  ASSERT_TRUE(WriteSettings(settings));
+  TReader reader(file);
+  ASSERT_TRUE(Start(Quote(file)));
+  ExpectOpen(file);
+  const std::vector<TTreeNode> tree = V.ReadTree();
+  ASSERT_EQ(1u, tree.size());
+  ASSERT_EQ(1u, tree[0].Children.size());
+  const std::vector<TTreeNode>& members = tree[0].Children[0].Children;
+  ASSERT_EQ((std::vector<std::wstring>{L"LARGE", L"SMALL"}), Captions(members));
+
+  // Everything from the first member's data on is gone: the directory stays.
+  ASSERT_TRUE(SetFileSize(file, first->Offset));
+  ASSERT_EQ(std::optional<uint64_t>(first->Offset), FileSize(file));
+  std::wstring message;
+  try {
+    reader.Parser().GetContentType(L"LARGE");
+  } catch (const std::exception& e) {
+    message = FromUtf8(e.what());
+  }
+  ASSERT_FALSE(message.empty()) << "the reader still reads the member from the cut file";
+
+  // The selection's handler waits in the message box, so the selection is posted.
+  ASSERT_TRUE(V.PostSelect(members[0].Item));
+  const std::optional<TMessageBox> box = V.WaitMessageBox(kStateTimeoutMs);
+  ASSERT_TRUE(box.has_value()) << "no message box";
+  EXPECT_EQ(L"Dorvex", box->Title);
+  EXPECT_EQ(message, box->Text);
+  ASSERT_TRUE(V.AnswerMessageBox(*box)) << "the box did not close on OK";
+
+  // The window goes on with the file open.
+  V.Settle();
+  EXPECT_TRUE(V.Running());
+  ExpectOpen(file);
+  EXPECT_EQ(Captions(members), Captions(V.ReadTree().at(0).Children.at(0).Children));
+  EXPECT_TRUE(V.TopWindows(L"#32770").empty()) << "a further message box";
+  CloseViewer();
+
+  // Nothing went back to its default; the open file is remembered.
+  const std::vector<std::wstring> saved = SettingsLines();
+  for (size_t i = 1; i < settings.size(); ++i) {
+    const std::wstring key = settings[i].substr(0, settings[i].find(L'='));
+    EXPECT_EQ(std::optional<std::wstring>(settings[i].substr(key.size() + 1)),
+              SettingValue(saved, key))
+        << key;
+  }
+  EXPECT_EQ(std::optional<std::wstring>(file), SettingValue(saved, L"LastFileName"));
+}
+
+// A path that the ANSI code page cannot hold: the viewer opens it, keeps it in the settings
+// file in UTF-8 (the file then starts with a byte-order mark) and opens it from there again.
+TEST_F(Dorvex, APathOutsideTheAnsiCodePageIsKeptInUtf8AndReopened) {
+  const std::wstring folder = gRun->Folder + L"\\\u03a9\u03bc\u03ad\u03b3\u03b1";
+  const std::wstring file = folder + L"\\\u6f22\u5b57.xmi";
+  BOOL lost = FALSE;
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, file.c_str(), -1, nullptr, 0, nullptr,
+                      &lost);
+  if (!lost) GTEST_SKIP() << "the ANSI code page holds every character of the path";
+  ASSERT_TRUE(MakeFolder(folder));
+  const std::optional<std::string> sample = ReadFileBytes(Sample("sample_seq_fb80.xmi"));
+  ASSERT_TRUE(sample.has_value());
+  ASSERT_TRUE(WriteFileBytes(file, *sample));
+
+  QuickSettings({L"ReopenLast=True"});
+  ASSERT_TRUE(Start(Quote(file)));
+  ExpectOpen(file);
+  const std::vector<TTreeNode> tree = V.ReadTree();
+  ASSERT_EQ(1u, tree.size());
+  EXPECT_EQ(L"\u6f22\u5b57.xmi", tree[0].Caption);
+  CloseViewer();
+
+  const std::optional<std::string> saved = ReadFileBytes(SettingsFile());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(0u, saved->rfind("\xEF\xBB\xBF[Dorvex]\r\nShowSplash=False\r\nReopenLast=True\r\n", 0))
+      << "no byte-order mark, or the lines that were there changed";
+  EXPECT_NE(std::string::npos, saved->find("\r\nLastFileName=" + ToUtf8(file) + "\r\n"))
+      << "the path is not there in UTF-8";
+
+  // The next start finds it there.
+  ASSERT_TRUE(Start(L""));
+  ExpectOpen(file);
+  EXPECT_TRUE(V.TopWindows(L"#32770").empty()) << "a message box";
+  CloseViewer();
+}
+
 // ---- Members by content ----
 
 // A member of an FB 80 library holding the bytes as they are, padded to whole records.
@@ -670,6 +791,95 @@ TEST_F(Dorvex, MembersShowTheInformationPanelAndViewOfTheirContent) {
       EXPECT_TRUE(panel.SaveVisible);
     }
   }
+  CloseViewer();
+}
+
+// ---- Text pane ----
+
+// Status panel 1 for a top line (0-based) of a text of count lines.
+std::wstring TopLineStatus(int64_t top, int64_t count) {
+  return L"Line: " + vtstr::FormatThousands(top + 1) + L" of " + vtstr::FormatThousands(count);
+}
+
+// Keys and the wheel move the text pane's top line: PgDn and PgUp by the rows that fit, Down
+// and a wheel notch by lines, Ctrl+End to the last page (which ends with one empty row) and
+// Ctrl+Home back to the top; End without Ctrl and the wheel with Ctrl do nothing. Status panel
+// 1 follows each move.
+TEST_F(Dorvex, KeysAndTheWheelScrollTheTextPane) {
+  constexpr int64_t kCount = 400;
+  vttest::TSeqDataSet ds;
+  ds.DSName = "VANTREL.LONG.LIST";
+  std::vector<std::string> text;
+  for (int64_t i = 1; i <= kCount; ++i) text.push_back("LINE " + std::to_string(i));
+  ds.Records = vttest::FixedRecords(text, 80);
+  const std::wstring file = WriteFixture(L"long.xmi", vttest::TXmitBuilder().Sequential(ds));
+  QuickSettings();
+  ASSERT_TRUE(Start(Quote(file)));
+  ExpectOpen(file);
+  EXPECT_EQ(L"View Mode: Records (Text Mode)", V.StatusText(2));
+  ASSERT_EQ(TopLineStatus(0, kCount), V.StatusText(1));
+  const HWND memo = FindControl(V.Main(), IDC_MEMO, DORVEX_MEMO_CLASS);
+  ASSERT_NE(nullptr, memo);
+  // Sent, so the pane has scrolled and repainted when the call returns.
+  const auto key = [&](UINT vk) { return SendTo(memo, WM_KEYDOWN, vk, 1); };
+  const auto wheel = [&](int delta, WORD keys) {
+    return SendTo(memo, WM_MOUSEWHEEL, MAKEWPARAM(keys, WORD(short(delta))), 0);
+  };
+
+  // A page is the rows that fit, whatever the window's and the font's size: the first PgDn
+  // tells it.
+  ASSERT_TRUE(key(VK_NEXT));
+  std::wstring shown;
+  WaitUntil([&] { return (shown = V.StatusText(1)) != TopLineStatus(0, kCount); }, 5000);
+  const std::wstring head = L"Line: ", tail = L" of " + std::to_wstring(kCount);
+  ASSERT_TRUE(shown.size() > head.size() + tail.size() &&
+              shown.compare(0, head.size(), head) == 0 &&
+              shown.compare(shown.size() - tail.size(), tail.size(), tail) == 0)
+      << "after PgDn: " << shown;
+  const int64_t page =
+      std::stoll(shown.substr(head.size(), shown.size() - head.size() - tail.size())) - 1;
+  ASSERT_GE(page, 2) << shown;
+  ASSERT_LE(page * 3, kCount) << "a page of " << page << " rows leaves too little to scroll";
+
+  int64_t top = page;
+  const auto expectTop = [&](const char* after) {
+    const std::wstring want = TopLineStatus(top, kCount);
+    EXPECT_EQ(want, WaitFor([&] { return V.StatusText(1); }, want)) << "after " << after;
+  };
+  ASSERT_TRUE(key(VK_NEXT));
+  top += page;
+  expectTop("a second PgDn");
+  ASSERT_TRUE(key(VK_DOWN));
+  top += 1;
+  expectTop("Down");
+  ASSERT_TRUE(key(VK_PRIOR));
+  top -= page;
+  expectTop("PgUp");
+
+  UINT notch = 3;
+  if (!SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &notch, 0)) notch = 3;
+  ASSERT_NE(0u, notch) << "wheel scrolling is turned off in this system";
+  const int64_t perNotch = notch == WHEEL_PAGESCROLL ? page : int64_t(notch);
+  ASSERT_TRUE(wheel(-WHEEL_DELTA, 0));
+  top += perNotch;
+  expectTop("a wheel notch towards the user");
+  ASSERT_TRUE(wheel(2 * WHEEL_DELTA, 0));
+  top -= 2 * perNotch;
+  expectTop("two wheel notches away from the user");
+  ASSERT_TRUE(wheel(-WHEEL_DELTA, MK_CONTROL));
+  expectTop("a wheel notch with Ctrl");
+  ASSERT_TRUE(key(VK_END));
+  expectTop("End without Ctrl");
+
+  // With Ctrl held as a user holds it: typed into the focused pane.
+  ASSERT_TRUE(V.FocusControl(memo)) << "the text pane did not take the keyboard focus";
+  expectTop("a click into the pane");
+  ASSERT_TRUE(TypeChord({VK_CONTROL, VK_END}));
+  top = kCount - page + 1;
+  expectTop("Ctrl+End");
+  ASSERT_TRUE(TypeChord({VK_CONTROL, VK_HOME}));
+  top = 0;
+  expectTop("Ctrl+Home");
   CloseViewer();
 }
 
