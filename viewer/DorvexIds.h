@@ -44,3 +44,32 @@
 #define IDM_COPYALL 40014
 #define IDM_TOGGLEPANEL 40015
 #define IDM_TOGGLENATIVE 40016
+
+// Recent files: the items of the submenu "&Reopen a Recent XMI File", most recent first.
+#define IDM_MRU_FIRST 40100
+#define IDM_MRU_LAST 40108
+
+// Dialog classes (the dialog templates name them, so the tests find the dialogs by class).
+#define DORVEX_PREFERENCES_CLASS L"TfrmPreferences"
+#define DORVEX_EXTRACT_CLASS L"TfrmExtract"
+
+// Preferences dialog ("Vantrel Dorvex Preferences"); OK and Cancel are IDOK and IDCANCEL.
+#define IDC_PREF_MEMTEST 301
+#define IDC_PREF_FONTCOLOR 302
+#define IDC_PREF_BACKCOLOR 303
+#define IDC_PREF_FONT 304
+#define IDC_PREF_REOPEN 305
+#define IDC_PREF_SPLASH 306
+#define IDC_PREF_CODEPAGE 307
+#define IDC_PREF_BROWSE 308
+#define IDC_PREF_LABEL 309
+
+// Extract dialog ("Extract All Data From XMI"); OK and Cancel are IDOK and IDCANCEL.
+#define IDC_EXTRACT_LABEL 401
+#define IDC_EXTRACT_PATH 402
+#define IDC_EXTRACT_BROWSE 403
+#define IDC_EXTRACT_SUBDIR 404
+
+// About box links (SysLink controls).
+#define IDC_ABOUT_LINK_MAIL 207
+#define IDC_ABOUT_LINK_WEB 208

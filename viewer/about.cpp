@@ -1,6 +1,9 @@
 #include "viewer/about.h"
 
+#include <commctrl.h>
+
 #include "viewer/DorvexIds.h"
+#include "viewer/VTHelp.h"
 #include "viewer/res/resource.h"
 
 namespace {
@@ -50,6 +53,16 @@ INT_PTR CALLBACK AboutProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOW));
       SetTextColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOWTEXT));
       return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
+    case WM_NOTIFY: {
+      // Both links open the help document: its sections on questions and on the other tools.
+      const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
+      if ((hdr->idFrom == IDC_ABOUT_LINK_MAIL || hdr->idFrom == IDC_ABOUT_LINK_WEB) &&
+          (hdr->code == NM_CLICK || hdr->code == NM_RETURN)) {
+        OpenHelpDocument(dlg);
+        return TRUE;
+      }
+      break;
+    }
     case WM_COMMAND:
       if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
         EndDialog(dlg, LOWORD(wp));
