@@ -64,6 +64,10 @@ std::wstring ExtractFileName(const std::wstring& path);
 // The user's local application data folder (CSIDL_LOCAL_APPDATA; $XDG_DATA_HOME or
 // ~/.local/share elsewhere).
 std::wstring LocalAppDataFolder();
+// The application data folder shared by all users, without a trailing separator
+// (CSIDL_COMMON_APPDATA; elsewhere the first absolute folder of $XDG_DATA_DIRS, else
+// /usr/local/share).
+std::wstring CommonAppDataFolder();
 // The temporary folder, with a trailing separator.
 std::wstring TempFolder();
 // A new, unique, empty file in the temporary folder whose name starts with prefix.

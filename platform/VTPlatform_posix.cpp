@@ -187,6 +187,20 @@ std::wstring LocalAppDataFolder() {
   return JoinPath(StripTrailingSlashes(home), L".local/share");
 }
 
+std::wstring CommonAppDataFolder() {
+  // XDG base directories: $XDG_DATA_DIRS lists the shared data folders by preference,
+  // separated by ':'; relative entries are to be ignored.
+  const std::wstring dirs = EnvPath("XDG_DATA_DIRS");
+  size_t b = 0;
+  while (b <= dirs.size()) {
+    size_t e = dirs.find(L':', b);
+    if (e == std::wstring::npos) e = dirs.size();
+    if (e > b && dirs[b] == L'/') return StripTrailingSlashes(dirs.substr(b, e - b));
+    b = e + 1;
+  }
+  return L"/usr/local/share";
+}
+
 std::wstring TempFolder() {
   std::wstring dir = EnvPath("TMPDIR");
   if (dir.empty()) dir = L"/tmp";

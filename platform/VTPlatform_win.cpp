@@ -163,6 +163,13 @@ std::wstring LocalAppDataFolder() {
   return StripTrailingSeparators(TempFolder());
 }
 
+std::wstring CommonAppDataFolder() {
+  wchar_t buf[MAX_PATH];
+  if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buf)))
+    return buf;
+  return StripTrailingSeparators(TempFolder());
+}
+
 std::wstring TempFolder() {
   std::vector<wchar_t> buf(MAX_PATH + 2);
   DWORD n = ::GetTempPathW(static_cast<DWORD>(buf.size()), buf.data());

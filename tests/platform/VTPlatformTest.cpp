@@ -369,6 +369,37 @@ TEST(VTPlatformFiles, LocalAppDataFolder) {
 #endif
 }
 
+TEST(VTPlatformFiles, CommonAppDataFolder) {
+  const std::wstring dir = vp::CommonAppDataFolder();
+  ASSERT_FALSE(dir.empty());
+#ifndef _WIN32
+  // The first absolute entry of $XDG_DATA_DIRS, else /usr/local/share.
+  const char* old = std::getenv("XDG_DATA_DIRS");
+  const std::string saved = old ? old : "";
+  const struct {
+    const char* Value;  // nullptr: unset
+    const wchar_t* Expected;
+  } cases[] = {
+      {nullptr, L"/usr/local/share"},
+      {"", L"/usr/local/share"},
+      {"/opt/share/:/usr/share", L"/opt/share"},
+      {"rel/dir::/srv/data", L"/srv/data"},
+      {"rel:other", L"/usr/local/share"},
+      {"/", L"/"},
+  };
+  for (const auto& c : cases) {
+    if (c.Value) ::setenv("XDG_DATA_DIRS", c.Value, 1); else ::unsetenv("XDG_DATA_DIRS");
+    EXPECT_EQ(vp::CommonAppDataFolder(), c.Expected) << (c.Value ? c.Value : "(unset)");
+  }
+  if (old) ::setenv("XDG_DATA_DIRS", saved.c_str(), 1); else ::unsetenv("XDG_DATA_DIRS");
+#else
+  // The folder for all users, not the user's own.
+  EXPECT_NE(dir.back(), L'\\');
+  EXPECT_TRUE(vp::DirectoryExists(dir));
+  EXPECT_NE(dir, vp::LocalAppDataFolder());
+#endif
+}
+
 #ifndef _WIN32
 TEST(VTPlatformFiles, TempFolderFollowsTmpdir) {
   const char* old = std::getenv("TMPDIR");
