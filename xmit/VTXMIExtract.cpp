@@ -135,6 +135,13 @@ std::wstring ExtractAllMembers(TVTXMIParser& parser, const std::wstring& folder,
   std::wstring f = WithDelimiter(folder);
   const TVTUnloadType type = parser.UnloadType();
   if (type == TVTUnloadType::utSeq) {
+    if (options.Progress) {
+      TVTExtractStep step;
+      step.Count = 1;
+      step.Member = parser.DSName();
+      step.DataSet = true;
+      options.Progress(step);
+    }
     MakeFolder(f);
     if (options.Raw) {
       // The data set's host bytes, record after record.
@@ -162,9 +169,16 @@ std::wstring ExtractAllMembers(TVTXMIParser& parser, const std::wstring& folder,
   }
   TNameSet names;
   int64_t noData = 0;
+  TVTExtractStep step;
   const int32_t count = parser.MemberCount();
+  step.Count = count;
   for (int32_t i = 0; i < count; ++i) {
     const std::wstring m = parser.MemberName(i);
+    if (options.Progress) {
+      step.Index = i;
+      step.Member = m;
+      options.Progress(step);
+    }
     if (!parser.MemberHasData(m)) {
       ++noData;
       continue;
@@ -172,6 +186,7 @@ std::wstring ExtractAllMembers(TVTXMIParser& parser, const std::wstring& folder,
     const std::wstring base = SafeFileName(m);
     if (options.Raw) {
       parser.SaveRawMemberData(m, f + names.Claim(base, L".bin"));
+      ++step.Written;
       continue;
     }
     const TVTXMIMemberContentType t = parser.GetContentType(m);
@@ -182,6 +197,7 @@ std::wstring ExtractAllMembers(TVTXMIParser& parser, const std::wstring& folder,
     } else {
       parser.SaveRawMemberData(m, file);
     }
+    ++step.Written;
   }
   std::wstring msg = L"Extracted " + vtstr::FormatThousands(count) + L" member(s) to " + f;
   if (noData > 0) msg += L"\n" + vtstr::FormatThousands(noData) + L" member(s) had no data";

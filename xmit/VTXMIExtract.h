@@ -2,14 +2,31 @@
 // holding the record dump of a sequential data set.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "xmit/VTXMIParser.h"
+
+// Where an extraction stands, handed to the progress callback before each member is written
+// (once for a sequential data set).
+struct TVTExtractStep {
+  int64_t Index = 0;    // the member's position in the directory, from 0; 0 for a data set
+  int64_t Count = 0;    // entries in the directory; 1 for a sequential data set
+  std::wstring Member;  // the member's name as the directory gives it; the data set's name
+  bool DataSet = false; // true for a sequential data set (Member is then its name)
+  int64_t Written = 0;  // files completed so far in this extraction
+};
+using TVTExtractProgress = std::function<void(const TVTExtractStep& step)>;
 
 struct TVTExtractOptions {
   bool Subfolder = false;  // members go into a subfolder named after the data set
   bool Raw = false;        // every member (or the sequential data set's records) as host bytes (".bin")
   bool Utf8 = false;       // text files in UTF-8 rather than the ANSI code page
+  // Called before each directory entry (also those without data, which give no file) and
+  // once before a sequential data set's file; none by default. An exception it throws ends
+  // the extraction and reaches the caller.
+  TVTExtractProgress Progress;
 };
 
 // Extracts everything parser (loaded) holds into folder and returns the completion message

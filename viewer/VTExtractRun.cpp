@@ -1,0 +1,84 @@
+#include "viewer/VTExtractRun.h"
+
+#include <exception>
+#include <new>
+
+#include "common/VTStrUtils.h"
+#include "platform/VTPlatform.h"
+
+namespace {
+
+const wchar_t kUnknownType[] = L"Unknown Extract Type";
+
+// An exception's text as shown to the user; an undecodable text still gives a message.
+std::wstring ErrorText(const std::exception& e) {
+  std::wstring text;
+  try {
+    text = vtplatform::FromUtf8(e.what());
+  } catch (...) {
+    text.clear();
+  }
+  return text;
+}
+
+}  // namespace
+
+std::wstring ExtractProgressText(const TVTExtractStep& step) {
+  if (step.DataSet) return L"Extracting data set " + step.Member;
+  return L"Extracting member " + vtstr::FormatThousands(step.Index + 1) + L" of " +
+         vtstr::FormatThousands(step.Count) + L": " + step.Member;
+}
+
+std::wstring ExtractFailureText(const TVTExtractStep* step, int64_t written, const std::wstring& error) {
+  std::wstring why = error;
+  while (!why.empty() && (why.back() == L' ' || why.back() == L'\r' || why.back() == L'\n')) why.pop_back();
+  if (why.empty()) why = L"Unexpected error";
+  if (why.back() != L'.' && why.back() != L'!' && why.back() != L'?') why += L'.';
+
+  std::wstring msg = L"Extraction stopped";
+  if (step) msg += (step->DataSet ? L" at data set " : L" at member ") + step->Member;
+  msg += L": " + why + L"\r\n\r\n";
+  if (written == 0)
+    msg += L"No file was written before it.";
+  else
+    msg += vtstr::FormatThousands(written) + L" file(s) were written before it.";
+  return msg;
+}
+
+TExtractOutcome RunExtraction(TVTXMIParser& parser, const std::wstring& folder, bool subfolder,
+                              const TExtractProgressFn& progress, std::chrono::milliseconds interval) {
+  using TClock = std::chrono::steady_clock;
+  TExtractOutcome outcome;
+  TVTExtractStep current;  // the member being written; Count 0 until the first one
+  bool reported = false;
+  TClock::time_point last;
+
+  TVTExtractOptions options;
+  options.Subfolder = subfolder;
+  options.Progress = [&](const TVTExtractStep& step) {
+    current = step;
+    if (!progress) return;
+    const TClock::time_point now = TClock::now();
+    if (reported && now - last < interval) return;
+    reported = true;
+    last = now;
+    progress(step);
+  };
+
+  std::wstring error;
+  try {
+    outcome.Message = ExtractAllMembers(parser, folder, options);
+    outcome.Result = outcome.Message == kUnknownType ? TExtractResult::erUnknownType : TExtractResult::erExtracted;
+    return outcome;
+  } catch (const std::bad_alloc&) {
+    error = L"Not enough memory";
+  } catch (const std::exception& e) {
+    error = ErrorText(e);
+  } catch (...) {
+    error.clear();
+  }
+  outcome.Result = TExtractResult::erFailed;
+  outcome.Written = current.Written;
+  outcome.Message = ExtractFailureText(current.Count > 0 ? &current : nullptr, current.Written, error);
+  return outcome;
+}
