@@ -10,9 +10,15 @@
 #include "platform/VTPlatform.h"
 #include "viewer/DorvexIds.h"
 #include "viewer/SplashScreen.h"
+#include "viewer/VTFormPlacement.h"
+#include "viewer/VTMRUList.h"
+#include "viewer/VTHelp.h"
 #include "viewer/VTMemo.h"
+#include "viewer/VTPreferencesLogic.h"
+#include "viewer/preferences.h"
 #include "viewer/VTViewerSettings.h"
 #include "viewer/about.h"
+#include "viewer/extract.h"
 #include "viewer/exFileVersionSupport.h"
 #include "viewer/exImageList.h"
 
@@ -284,12 +290,8 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         }
       } else if (hdr->code == TTN_GETDISPINFOW) {
         auto* di = reinterpret_cast<NMTTDISPINFOW*>(lp);
-        switch (di->hdr.idFrom) {
-          case IDM_OPEN: di->lpszText = const_cast<wchar_t*>(L"Open"); break;
-          case IDM_COPY: di->lpszText = const_cast<wchar_t*>(L"Copy Selected Text"); break;
-          case IDM_ABOUT: di->lpszText = const_cast<wchar_t*>(L"About Vantrel Dorvex"); break;
-          default: break;
-        }
+        FTooltip = vtcmd::ToolbarTooltip(static_cast<int32_t>(di->hdr.idFrom));
+        di->lpszText = const_cast<wchar_t*>(FTooltip.c_str());
         return 0;
       }
       break;
@@ -326,32 +328,23 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 // ---- Controls and layout ----
 
 void TfrmMain::CreateControls() {
-  // Menu: the commands that this version offers.
+  // The main menu, its shortcuts and the two popup menus, from the command table.
   FMenu = CreateMenu();
-  HMENU file = CreatePopupMenu();
-  AppendMenuW(file, MF_STRING, IDM_OPEN, L"&Open XMI File...\tCtrl+O");
-  AppendMenuW(file, MF_STRING, IDM_CLOSE, L"&Close XMI File");
-  AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(file, MF_STRING, IDM_EXIT, L"E&xit");
-  HMENU edit = CreatePopupMenu();
-  AppendMenuW(edit, MF_STRING, IDM_COPY, L"Copy Selected Text\tCtrl+C");
-  AppendMenuW(edit, MF_STRING, IDM_COPYALL, L"Copy All Data");
-  HMENU view = CreatePopupMenu();
-  AppendMenuW(view, MF_STRING | MF_CHECKED, IDM_TOGGLEPANEL, L"Show the Information Panel");
-  AppendMenuW(view, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(view, MF_STRING, IDM_TOGGLENATIVE, L"Toggle Native/Translated Mode");
-  AppendMenuW(view, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(view, MF_STRING, IDM_VIEWSTRUCTURE, L"&XMI Low-Level Data &Structure");
-  HMENU help = CreatePopupMenu();
-  AppendMenuW(help, MF_STRING, IDM_ABOUT, L"About Vantrel Dorvex");
-  AppendMenuW(FMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
-  AppendMenuW(FMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), L"&Edit");
-  AppendMenuW(FMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(view), L"&View");
-  AppendMenuW(FMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"&Help");
+  for (const vtcmd::TVTMenu& m : vtcmd::MainMenu()) {
+    HMENU sub = CreatePopupMenu();
+    FillMenu(sub, m.Items);
+    AppendMenuW(FMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), m.Caption);
+  }
   SetMenu(FHandle, FMenu);
+  FPopTree = CreatePopupMenu();
+  FillMenu(FPopTree, vtcmd::TreeMenu());
+  FPopData = CreatePopupMenu();
+  FillMenu(FPopData, vtcmd::DataMenu());
 
-  ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'O', IDM_OPEN}, {FVIRTKEY | FCONTROL, 'C', IDM_COPY}};
-  FAccel = CreateAcceleratorTableW(keys, static_cast<int>(sizeof(keys) / sizeof(keys[0])));
+  std::vector<ACCEL> keys;
+  for (const vtcmd::TVTAccelerator& a : vtcmd::Accelerators())
+    keys.push_back({static_cast<BYTE>(FVIRTKEY | a.Modifiers), a.Key, static_cast<WORD>(a.Id)});
+  FAccel = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
 
   CreateToolBar();
 
@@ -383,21 +376,48 @@ void TfrmMain::CreateControls() {
   ApplyFonts();
 }
 
+void TfrmMain::FillMenu(HMENU menu, const std::vector<vtcmd::TVTMenuItem>& items) {
+  for (const vtcmd::TVTMenuItem& it : items) {
+    switch (it.Kind) {
+      case vtcmd::TVTMenuItemKind::Separator:
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        break;
+      case vtcmd::TVTMenuItemKind::RecentFiles:
+        FRecentMenu = CreatePopupMenu();
+        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(FRecentMenu), it.Caption);
+        break;
+      case vtcmd::TVTMenuItemKind::Command: {
+        const vtcmd::TVTAction* a = vtcmd::FindAction(it.Id);
+        UINT flags = MF_STRING;
+        // The check item starts with its mark set.
+        if (a && a->Checkable) flags |= MF_CHECKED;
+        AppendMenuW(menu, flags, static_cast<UINT_PTR>(it.Id), vtcmd::MenuItemText(it).c_str());
+        break;
+      }
+    }
+  }
+}
+
 void TfrmMain::CreateToolBar() {
   FToolBar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"",
                              WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP, 0, 0, 0,
                              0, FHandle, reinterpret_cast<HMENU>(IDC_TOOLBAR), FInstance, nullptr);
   SendMessageW(FToolBar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-  // Images of the icon set: open 0, copy 2, about 15.
-  TBBUTTON buttons[] = {
-      {0, IDM_OPEN, TBSTATE_ENABLED, BTNS_BUTTON, {0}, 0, 0},
-      {0, 0, 0, BTNS_SEP, {0}, 0, 0},
-      {2, IDM_COPY, 0, BTNS_BUTTON, {0}, 0, 0},
-      {0, 0, 0, BTNS_SEP, {0}, 0, 0},
-      {15, IDM_ABOUT, TBSTATE_ENABLED, BTNS_BUTTON, {0}, 0, 0},
-  };
-  SendMessageW(FToolBar, TB_ADDBUTTONSW, sizeof(buttons) / sizeof(buttons[0]),
-               reinterpret_cast<LPARAM>(buttons));
+  std::vector<TBBUTTON> buttons;
+  for (const vtcmd::TVTMenuItem& it : vtcmd::ToolBar()) {
+    TBBUTTON b = {};
+    if (it.Kind == vtcmd::TVTMenuItemKind::Command) {
+      const vtcmd::TVTAction* a = vtcmd::FindAction(it.Id);
+      b.iBitmap = a ? a->ImageIndex : I_IMAGENONE;
+      b.idCommand = it.Id;
+      b.fsState = TBSTATE_ENABLED;
+      b.fsStyle = BTNS_BUTTON;
+    } else {
+      b.fsStyle = BTNS_SEP;
+    }
+    buttons.push_back(b);
+  }
+  SendMessageW(FToolBar, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
 }
 
 void TfrmMain::ApplyFonts() {
@@ -530,15 +550,25 @@ void TfrmMain::FormCreate(const std::wstring& firstArgument, int showCommand) {
     FAppSettings->LoadSettings();
   }
 
-  memOutput->SetFontColor(static_cast<COLORREF>(FAppSettings->GetVariantValue(L"%FontColor").AsInteger()));
-  memOutput->SetColor(static_cast<COLORREF>(FAppSettings->GetVariantValue(L"%BackColor").AsInteger()));
+  // The stored colours; the stored face waits for the preferences command.
+  ApplyPaneSettings(false);
+
+  // The recent-files list and the window's placement from the registry; with /RESET the
+  // design position replaces the stored one.
+  FMRUList = std::make_unique<TVTMRUList>(FHandle);
+  FMRUList->SetRegKey(L"Software\\Vantrel\\Dorvex");
+  FMRUList->RegisterParentMenu(FRecentMenu, [this](const std::wstring& f) { OpenXMIFile(f); });
+  FPlacement = std::make_unique<TVTFormPlacement>(FHandle);
+  FPlacement->SetRegKey(L"Software\\Vantrel\\Dorvex");
+  if (cmd.Reset)
+    FPlacement->SaveWinCoordinates();
+  else
+    FPlacement->LoadWinCoordinates();
 
   // The window is shown before the splash screen, which then stands above it, and before a
   // file is opened, so that a large file loads in a visible window.
-  ShowWindow(FHandle, showCommand);
+  ShowWindow(FHandle, TVTFormPlacement::ShowCommand(FPlacement->LoadedState(), showCommand));
   if (FAppSettings->GetVariantValue(L"@ShowSplash").AsBoolean()) ShowSplash(true);
-
-  // The recent-files list and the window placement (registry) take their places here.
 
   FillImageLists();
 
@@ -546,6 +576,7 @@ void TfrmMain::FormCreate(const std::wstring& firstArgument, int showCommand) {
   FParser.reset();
 
   memOutput->OnNewScrollPos = [this] { memOutputNewScrollPos(); };
+  memOutput->SetPopupMenu(FPopData);
   memOutput->OnMouseUp = [this] { RefreshActions(); };
 
   RefreshActions();
@@ -563,7 +594,11 @@ void TfrmMain::FormCreate(const std::wstring& firstArgument, int showCommand) {
 
 void TfrmMain::FormDestroy() {
   CloseXMIFile();
-  // Window placement and the recent-files list are saved here too (next to come).
+  if (FPlacement) {
+    FPlacement->SaveWinCoordinates();
+    FPlacement.reset();
+  }
+  FMRUList.reset();
   if (FAppSettings) {
     try {
       FAppSettings->SaveSettings();
@@ -614,7 +649,9 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
     TBusyCursor busy;
     FXMIFile = name;
     FParser = std::make_unique<TVTXMIParser>();
-    // The translation table of the preferences is loaded here (next to come).
+    // The translation table of the preferences, when it names a file.
+    const std::wstring table = FAppSettings->GetVariantValue(L"SBCSTranslate").AsString();
+    if (!table.empty() && vtplatform::FileExists(table)) FParser->LoadSBCSTable(table);
     FParser->LoadXMIFile(FXMIFile);
     FAppSettings->SetVariantValue(L"LastFileName", FXMIFile);
     memOutput->Clear();
@@ -624,7 +661,7 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
     SetFocus(FTree);
     ShowFileInfo(1);
     RefreshActions();
-    // The recent-files list takes the file here (next to come).
+    if (FMRUList) FMRUList->Add(FXMIFile);
   } catch (const std::exception&) {
     ShowMessage(vtview::OpenErrorText(FXMIFile), MB_ICONERROR);
     CloseXMIFile();
@@ -829,18 +866,24 @@ void TfrmMain::RefreshActions() {
   in.ViewMode = FViewMode;
   const vtview::TActionStates s = vtview::RefreshActions(in);
   auto enable = [this](int id, bool on) {
-    if (FMenu) EnableMenuItem(FMenu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    const UINT flags = MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED);
+    for (HMENU m : {FMenu, FPopTree, FPopData})
+      if (m) EnableMenuItem(m, static_cast<UINT>(id), flags);
     if (FToolBar) SendMessageW(FToolBar, TB_ENABLEBUTTON, id, MAKELPARAM(on ? TRUE : FALSE, 0));
   };
-  enable(IDM_COPY, s.Copy);
+  enable(IDM_PRINT, s.Print);
   enable(IDM_COPYALL, s.CopyAll);
+  enable(IDM_SAVEDATA, s.SaveData);
+  enable(IDM_SAVERAW, s.SaveRawData);
+  enable(IDM_COPY, s.Copy);
+  enable(IDM_EXTRACT, s.Extract);
   enable(IDM_VIEWSTRUCTURE, s.ViewXMIStructure);
   enable(IDM_TOGGLEPANEL, s.TogglePanel);
   enable(IDM_TOGGLENATIVE, s.ToggleNativeTranslate);
-  enable(IDM_CLOSE, true);
 }
 
 void TfrmMain::OnCommand(int id) {
+  if (FMRUList && FMRUList->HandleCommand(static_cast<UINT>(id))) return;
   switch (id) {
     case IDM_OPEN: actOpenXMIAccept(); break;
     case IDM_CLOSE: CloseXMIFile(); break;
@@ -851,6 +894,16 @@ void TfrmMain::OnCommand(int id) {
     case IDM_COPYALL:
       if (memOutput->Lines().Count() > 0) memOutput->CopyAllToClipboard();
       break;
+    case IDM_SAVEDATA: actSaveDataExecute(); break;
+    case IDM_SAVERAW: actSaveRawDataExecute(); break;
+    case IDM_PRINT:
+      if (memOutput->Lines().Count() > 0)
+        FPrinter.Print(FHandle, memOutput->Lines(), memOutput->DisplayWidth(), memOutput->FontName());
+      break;
+    case IDM_PRINTSETUP: FPrinter.PrintSetup(FHandle); break;
+    case IDM_EXTRACT: actExtractExecute(); break;
+    case IDM_PREFERENCES: actPreferencesExecute(); break;
+    case IDM_HELPCONTENTS: OpenHelpDocument(FHandle); break;
     case IDM_TOGGLEPANEL: actTogglePanelExecute(); break;
     case IDM_TOGGLENATIVE: {
       const TXMIViewMode next = vtview::ToggledNativeTranslate(FViewMode);
@@ -868,65 +921,135 @@ void TfrmMain::OnCommand(int id) {
   }
 }
 
-void TfrmMain::actTogglePanelExecute() {
-  FTogglePanelChecked = !FTogglePanelChecked;
-  CheckMenuItem(FMenu, IDM_TOGGLEPANEL, MF_BYCOMMAND | (FTogglePanelChecked ? MF_CHECKED : MF_UNCHECKED));
-  SetPanelVisible(!FPanelVisible);
+// ---- Commands ----
+
+std::wstring TfrmMain::SelectedCaption() const {
+  HTREEITEM sel = TreeView_GetSelection(FTree);
+  if (!sel) return L"";
+  wchar_t text[1024] = {};
+  TVITEMW it = {};
+  it.mask = TVIF_TEXT;
+  it.hItem = sel;
+  it.pszText = text;
+  it.cchTextMax = 1024;
+  return TreeView_GetItem(FTree, &it) ? std::wstring(text) : std::wstring();
+}
+
+vtcmd::TVTNodeKind TfrmMain::SelectedNodeKind() const {
+  switch (NodeKind(TreeView_GetSelection(FTree))) {
+    case TNodeKind::nkFile: return vtcmd::TVTNodeKind::nkFile;
+    case TNodeKind::nkDataSet: return vtcmd::TVTNodeKind::nkDataSet;
+    case TNodeKind::nkMember: return vtcmd::TVTNodeKind::nkMember;
+    case TNodeKind::nkMessage: return vtcmd::TVTNodeKind::nkMessage;
+    default: return vtcmd::TVTNodeKind::nkNone;
+  }
+}
+
+// An open or save dialog as the spec of the command describes it; the chosen path or empty.
+std::wstring TfrmMain::AskFileName(bool save, const vtcmd::TVTFileDialogSpec& spec) {
+  IFileDialog* dlg = nullptr;
+  HRESULT hr = save ? CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileDialog,
+                                       reinterpret_cast<void**>(&dlg))
+                    : CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileDialog,
+                                       reinterpret_cast<void**>(&dlg));
+  if (FAILED(hr) || !dlg) throw std::runtime_error("The file dialog could not be shown");
+  std::vector<COMDLG_FILTERSPEC> filters;
+  for (const vtcmd::TVTFileFilter& f : spec.Filters) filters.push_back({f.Description.c_str(), f.Pattern.c_str()});
+  if (!filters.empty()) dlg->SetFileTypes(static_cast<UINT>(filters.size()), filters.data());
+  if (!spec.Title.empty()) dlg->SetTitle(spec.Title.c_str());
+  const std::wstring ext = vtcmd::DialogDefaultExtension(spec.DefaultExt);
+  if (!ext.empty()) dlg->SetDefaultExtension(ext.c_str());
+  if (!spec.FileName.empty()) dlg->SetFileName(spec.FileName.c_str());
+  IShellItem* folder = nullptr;
+  if (!spec.Folder.empty() && vtplatform::DirectoryExists(spec.Folder) &&
+      SUCCEEDED(SHCreateItemFromParsingName(spec.Folder.c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
+    dlg->SetFolder(folder);
+    folder->Release();
+  }
+  FILEOPENDIALOGOPTIONS opts = 0;
+  dlg->GetOptions(&opts);
+  opts |= FOS_FORCEFILESYSTEM;
+  opts |= save ? FOS_OVERWRITEPROMPT | FOS_NOREADONLYRETURN : FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST;
+  dlg->SetOptions(opts);
+  return ShowFileDialog(dlg, FHandle);
 }
 
 void TfrmMain::actOpenXMIAccept() {
-  IFileOpenDialog* dlg = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dlg))) || !dlg)
-    return;
-  COMDLG_FILTERSPEC filters[] = {{L"XMIT files (*.xmi, *.xmit)", L"*.xmi; *.xmit"}, {L"All Files (*.*)", L"*.*"}};
-  dlg->SetFileTypes(2, filters);
-  dlg->SetTitle(L"Open XMIT file");
-  dlg->SetDefaultExtension(L"xmi");
-  FILEOPENDIALOGOPTIONS opts = 0;
-  dlg->GetOptions(&opts);
-  dlg->SetOptions(opts | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST);
-  const std::wstring chosen = ShowFileDialog(dlg, FHandle);
+  const std::wstring chosen = AskFileName(false, vtcmd::OpenDialogSpec());
   if (!chosen.empty() && vtplatform::FileExists(chosen)) OpenXMIFile(chosen);
 }
 
-// The filter of the save dialog for an embedded file, by what the member holds.
-static COMDLG_FILTERSPEC EmbeddedFilter(TVTXMIMemberContentType ct) {
-  switch (ct) {
-    case TVTXMIMemberContentType::ctAWS: return {L"*.aws (AWSTAPE files)", L"*.aws"};
-    case TVTXMIMemberContentType::ctEXE: return {L"*.exe (Executable files)", L"*.exe"};
-    case TVTXMIMemberContentType::ctXMI: return {L"*.xmi (Mainframe XMI files)", L"*.xmi"};
-    case TVTXMIMemberContentType::ctZIP: return {L"*.zip (ZIP archives)", L"*.zip"};
-    case TVTXMIMemberContentType::ctPDF: return {L"*.pdf (Adobe PDF Files)", L"*.pdf"};
-    default: return {L"*.dat (.dat files)", L"*.dat"};
+// Save Current Data: the pane's lines as a text file (ANSI code page, CR LF).
+void TfrmMain::actSaveDataExecute() {
+  if (!FParser) return;
+  const std::wstring chosen = AskFileName(true, vtcmd::SaveDataSpec(SelectedNodeKind(), SelectedCaption(), FXMIFile));
+  if (chosen.empty()) return;
+  TBusyCursor busy;
+  memOutput->Lines().SaveToFile(chosen);
+}
+
+// Save Current Native Data: the member's host bytes; with the panel shown, what its Save does.
+void TfrmMain::actSaveRawDataExecute() {
+  if (!FParser) return;
+  if (FPanelVisible) {
+    cmdSaveClick();
+    return;
   }
+  const std::wstring caption = SelectedCaption();
+  const std::wstring chosen = AskFileName(true, vtcmd::SaveRawSpec(SelectedNodeKind(), caption, FXMIFile));
+  if (chosen.empty()) return;
+  TBusyCursor busy;
+  FParser->SaveRawMemberData(caption, chosen);
 }
 
 // The panel's "Save": the member's host bytes to a file the user names.
 void TfrmMain::cmdSaveClick() {
   const std::wstring member = SelectedMemberName();
   if (!FParser || member.empty()) return;
-  IFileSaveDialog* dlg = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dlg))) || !dlg)
-    return;
-  const COMDLG_FILTERSPEC filter = EmbeddedFilter(FContentType);
-  dlg->SetFileTypes(1, &filter);
-  dlg->SetTitle(L"Save Embedded Data");
-  if (FDerivedExt.size() > 1) dlg->SetDefaultExtension(FDerivedExt.c_str() + 1);
-  dlg->SetFileName(vtplatform::ExtractFileName(FNewName).c_str());
-  IShellItem* folder = nullptr;
-  const std::wstring dir = vtplatform::ExtractFileDir(FNewName);
-  if (!dir.empty() && SUCCEEDED(SHCreateItemFromParsingName(dir.c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
-    dlg->SetFolder(folder);
-    folder->Release();
-  }
-  FILEOPENDIALOGOPTIONS opts = 0;
-  dlg->GetOptions(&opts);
-  dlg->SetOptions(opts | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM);
-  const std::wstring chosen = ShowFileDialog(dlg, FHandle);
-  if (!chosen.empty()) {
+  const std::wstring chosen = AskFileName(true, vtcmd::SaveEmbeddedSpec(FContentType, FDerivedExt, FNewName));
+  if (chosen.empty()) return;
+  TBusyCursor busy;
+  FParser->SaveRawMemberData(member, chosen);
+}
+
+// Extract all: the folder and the subfolder box from the dialog, then every member, with the
+// progress in the status bar and the outcome (or what failed) in a message box.
+void TfrmMain::actExtractExecute() {
+  if (!FParser) return;
+  std::wstring folder = vtplatform::ExtractFileDir(FXMIFile);
+  if (!folder.empty() && folder.back() != vtplatform::PathDelimiter()) folder += vtplatform::PathDelimiter();
+  bool subfolder = true;
+  if (!TfrmExtract::Execute(FInstance, FHandle, folder, subfolder)) return;
+  TExtractOutcome outcome;
+  {
     TBusyCursor busy;
-    FParser->SaveRawMemberData(member, chosen);
+    outcome = RunExtraction(*FParser, folder, subfolder, [this](const TVTExtractStep& step) {
+      const std::wstring text = ExtractProgressText(step);
+      SendMessageW(FStatus, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      UpdateWindow(FHandle);
+      UpdateWindow(FStatus);
+    });
   }
+  ShowFileInfo(1);
+  ShowMessage(outcome.Message, TfrmExtract::OutcomeFlags(outcome));
+}
+
+// Preferences: whether confirmed or cancelled, the pane takes the stored colours and face.
+void TfrmMain::actPreferencesExecute() {
+  TfrmPreferences::ChangeSettings(FInstance, FHandle, *FAppSettings);
+  ApplyPaneSettings(true);
+}
+
+void TfrmMain::ApplyPaneSettings(bool withFace) {
+  memOutput->SetFontColor(PreferenceRGB(static_cast<int32_t>(FAppSettings->GetVariantValue(L"%FontColor").AsInteger())));
+  memOutput->SetColor(PreferenceRGB(static_cast<int32_t>(FAppSettings->GetVariantValue(L"%BackColor").AsInteger())));
+  if (withFace) memOutput->SetFontName(FAppSettings->GetVariantValue(L"FontName").AsString());
+}
+
+void TfrmMain::actTogglePanelExecute() {
+  FTogglePanelChecked = !FTogglePanelChecked;
+  CheckMenuItem(FMenu, IDM_TOGGLEPANEL, MF_BYCOMMAND | (FTogglePanelChecked ? MF_CHECKED : MF_UNCHECKED));
+  SetPanelVisible(!FPanelVisible);
 }
 
 // The panel's "Launch": the member's host bytes to a temporary file with the embedded file's
@@ -949,8 +1072,7 @@ void TfrmMain::cmdLaunchClick() {
 void TfrmMain::actAboutExecute() { TfrmAbout::ShowModal(FInstance, FHandle, FVersionText); }
 
 void TfrmMain::ShowPopupForTree() {
-  // A right click selects the node under the pointer; the tree's menu of commands on the
-  // selected node comes with the commands.
+  // A right click on the selected node opens the tree's menu; on another node it selects it.
   POINT p;
   GetCursorPos(&p);
   TVHITTESTINFO hit = {};
@@ -961,5 +1083,8 @@ void TfrmMain::ShowPopupForTree() {
   if (item != TreeView_GetSelection(FTree)) {
     TreeView_SelectItem(FTree, item);
     UpdateWindow(FHandle);
+    return;
   }
+  RefreshActions();
+  TrackPopupMenu(FPopTree, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, FHandle, nullptr);
 }

@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "viewer/VTAppSettings.h"
+#include "viewer/VTCommands.h"
+#include "viewer/VTPrint.h"
 #include "viewer/VTViewLogic.h"
 #include "xmit/VTXMIParser.h"
 
 class TVTMemo;
 class TexImageList;
+class TVTFormPlacement;
+class TVTMRUList;
 
 class TfrmMain {
  public:
@@ -41,6 +45,7 @@ class TfrmMain {
 
   void CreateControls();
   void CreateToolBar();
+  void FillMenu(HMENU menu, const std::vector<vtcmd::TVTMenuItem>& items);
   void ApplyFonts();
   void Layout();
   void LayoutStatusBar();
@@ -69,6 +74,14 @@ class TfrmMain {
   // Commands.
   void OnCommand(int id);
   void actOpenXMIAccept();
+  void actSaveDataExecute();
+  void actSaveRawDataExecute();
+  void actPreferencesExecute();
+  void actExtractExecute();
+  void ApplyPaneSettings(bool withFace);
+  std::wstring AskFileName(bool save, const vtcmd::TVTFileDialogSpec& spec);
+  std::wstring SelectedCaption() const;
+  vtcmd::TVTNodeKind SelectedNodeKind() const;
   void actAboutExecute();
   void cmdSaveClick();
   void cmdLaunchClick();
@@ -93,6 +106,10 @@ class TfrmMain {
   HWND FCmdSave = nullptr;
   HWND FSplash = nullptr;  // while it is shown; it destroys itself
   HMENU FMenu = nullptr;
+  HMENU FPopTree = nullptr;  // the tree's menu (right click on the selected node)
+  HMENU FPopData = nullptr;  // the text pane's menu
+  std::wstring FTooltip;     // the tool bar's tooltip being shown
+  TVTPrinter FPrinter;
   HACCEL FAccel = nullptr;
   HFONT FUIFont = nullptr;
   HFONT FPanelBoldFont = nullptr;
@@ -119,8 +136,11 @@ class TfrmMain {
   HTREEITEM FMessageNode = nullptr;
   std::wstring FDerivedExt;
   std::wstring FNewName;
-  // Window placement and the recent-files list are kept in the registry (next to come);
-  // temporary files of "Launch" are deleted at shutdown.
+  // Window placement and the recent-files list, kept in the registry.
+  std::unique_ptr<TVTFormPlacement> FPlacement;
+  std::unique_ptr<TVTMRUList> FMRUList;
+  HMENU FRecentMenu = nullptr;  // the submenu "&Reopen a Recent XMI File"
+  // Temporary files of "Launch", deleted at shutdown.
   std::vector<std::wstring> FTempFiles;
   std::wstring FVersionText;
 };
