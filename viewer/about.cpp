@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "viewer/DorvexIds.h"
+#include "viewer/exSystemSupport.h"
 #include "viewer/VTHelp.h"
 #include "viewer/res/resource.h"
 
@@ -12,17 +13,6 @@ struct TAboutState {
   const std::wstring* Version = nullptr;
   HFONT TitleFont = nullptr;
 };
-
-void CentreOnScreen(HWND wnd) {
-  RECT r;
-  GetWindowRect(wnd, &r);
-  MONITORINFO mi = {};
-  mi.cbSize = sizeof(mi);
-  GetMonitorInfoW(MonitorFromWindow(wnd, MONITOR_DEFAULTTOPRIMARY), &mi);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  SetWindowPos(wnd, nullptr, mi.rcWork.left + (mi.rcWork.right - mi.rcWork.left - w) / 2,
-               mi.rcWork.top + (mi.rcWork.bottom - mi.rcWork.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-}
 
 INT_PTR CALLBACK AboutProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   auto* st = reinterpret_cast<TAboutState*>(GetWindowLongPtrW(dlg, DWLP_USER));
@@ -85,15 +75,7 @@ INT_PTR CALLBACK AboutProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 
 void TfrmAbout::RegisterClass(HINSTANCE inst) {
   // The dialog template names this class, so other programs (and the tests) find the box by it.
-  WNDCLASSEXW wc = {};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = DefDlgProcW;
-  wc.cbWndExtra = DLGWINDOWEXTRA;
-  wc.hInstance = inst;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszClassName = DORVEX_ABOUT_CLASS;
-  RegisterClassExW(&wc);
+  RegisterDialogClass(inst, DORVEX_ABOUT_CLASS, COLOR_WINDOW);
 }
 
 void TfrmAbout::ShowModal(HINSTANCE inst, HWND owner, const std::wstring& versionText) {

@@ -40,3 +40,29 @@ ELastOSError::ELastOSError(DWORD ErrorCode, const std::wstring& BeforeMessage, c
 
 ELastOSError::ELastOSError(TComposed, DWORD ErrorCode, std::wstring Message)
     : std::runtime_error(vtplatform::ToUtf8(Message)), FErrorCode(ErrorCode), FMessage(std::move(Message)) {}
+
+void RegisterDialogClass(HINSTANCE inst, const wchar_t* className, int backgroundColor) {
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  if (GetClassInfoExW(inst, className, &wc)) return;
+  wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DefDlgProcW;
+  wc.cbWndExtra = DLGWINDOWEXTRA;
+  wc.hInstance = inst;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(backgroundColor + 1));
+  wc.lpszClassName = className;
+  RegisterClassExW(&wc);
+}
+
+void CentreOnScreen(HWND wnd) {
+  RECT r;
+  GetWindowRect(wnd, &r);
+  MONITORINFO mi = {};
+  mi.cbSize = sizeof(mi);
+  GetMonitorInfoW(MonitorFromWindow(wnd, MONITOR_DEFAULTTOPRIMARY), &mi);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  SetWindowPos(wnd, nullptr, mi.rcWork.left + (mi.rcWork.right - mi.rcWork.left - w) / 2,
+               mi.rcWork.top + (mi.rcWork.bottom - mi.rcWork.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}

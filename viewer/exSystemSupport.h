@@ -30,3 +30,9 @@ class ELastOSError : public std::runtime_error {
 
 // The system's text for an error code, without the line break that ends it.
 std::wstring SysErrorMessage(DWORD ErrorCode);
+
+// Registers a window class for dialog templates that name it (DefDlgProcW, DLGWINDOWEXTRA), so
+// other programs find the dialog by its class; nothing when it is registered already.
+void RegisterDialogClass(HINSTANCE inst, const wchar_t* className, int backgroundColor = COLOR_BTNFACE);
+// Moves the window to the middle of the work area of the screen that holds it.
+void CentreOnScreen(HWND wnd);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "viewer/DorvexIds.h"
+#include "viewer/exSystemSupport.h"
 
 namespace {
 
@@ -167,17 +168,6 @@ void FitBrowseButton(HWND dlg) {
   SetWindowPos(GetDlgItem(dlg, IDC_EXTRACT_LABEL), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void CentreOnScreen(HWND wnd) {
-  RECT r;
-  GetWindowRect(wnd, &r);
-  MONITORINFO mi = {};
-  mi.cbSize = sizeof(mi);
-  GetMonitorInfoW(MonitorFromWindow(wnd, MONITOR_DEFAULTTOPRIMARY), &mi);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  SetWindowPos(wnd, nullptr, mi.rcWork.left + (mi.rcWork.right - mi.rcWork.left - w) / 2,
-               mi.rcWork.top + (mi.rcWork.bottom - mi.rcWork.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-}
-
 INT_PTR CALLBACK ExtractProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   auto* st = reinterpret_cast<TExtractState*>(GetWindowLongPtrW(dlg, DWLP_USER));
   switch (msg) {
@@ -227,18 +217,7 @@ INT_PTR CALLBACK ExtractProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 
 void TfrmExtract::RegisterClass(HINSTANCE inst) {
   // The template names this class, so that other programs (and the tests) find the dialog.
-  WNDCLASSEXW wc = {};
-  wc.cbSize = sizeof(wc);
-  if (GetClassInfoExW(inst, DORVEX_EXTRACT_CLASS, &wc)) return;
-  wc = {};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = DefDlgProcW;
-  wc.cbWndExtra = DLGWINDOWEXTRA;
-  wc.hInstance = inst;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = DORVEX_EXTRACT_CLASS;
-  RegisterClassExW(&wc);
+  RegisterDialogClass(inst, DORVEX_EXTRACT_CLASS);
 }
 
 bool TfrmExtract::Execute(HINSTANCE inst, HWND owner, std::wstring& folder, bool& subfolder) {

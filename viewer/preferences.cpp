@@ -30,17 +30,6 @@ struct TPrefState {
   COLORREF CustomColors[16] = {};
 };
 
-void CentreOnScreen(HWND wnd) {
-  RECT r;
-  GetWindowRect(wnd, &r);
-  MONITORINFO mi = {};
-  mi.cbSize = sizeof(mi);
-  GetMonitorInfoW(MonitorFromWindow(wnd, MONITOR_DEFAULTTOPRIMARY), &mi);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  SetWindowPos(wnd, nullptr, mi.rcWork.left + (mi.rcWork.right - mi.rcWork.left - w) / 2,
-               mi.rcWork.top + (mi.rcWork.bottom - mi.rcWork.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-}
-
 std::wstring WindowText(HWND wnd) {
   const int n = GetWindowTextLengthW(wnd);
   if (n <= 0) return std::wstring();
@@ -279,18 +268,7 @@ INT_PTR CALLBACK PreferencesProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 
 void TfrmPreferences::RegisterClass(HINSTANCE inst) {
   // The dialog template names this class, so other programs (and the tests) find the dialog by it.
-  WNDCLASSEXW wc = {};
-  wc.cbSize = sizeof(wc);
-  if (GetClassInfoExW(inst, DORVEX_PREFERENCES_CLASS, &wc)) return;
-  wc = {};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = DefDlgProcW;
-  wc.cbWndExtra = DLGWINDOWEXTRA;
-  wc.hInstance = inst;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = DORVEX_PREFERENCES_CLASS;
-  RegisterClassExW(&wc);
+  RegisterDialogClass(inst, DORVEX_PREFERENCES_CLASS);
 }
 
 bool TfrmPreferences::ChangeSettings(HINSTANCE inst, HWND owner, TVTAppSettings& settings) {
