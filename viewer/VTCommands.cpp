@@ -1,5 +1,7 @@
 #include "viewer/VTCommands.h"
 
+#include "common/VTStrUtils.h"
+
 #include "platform/VTPlatform.h"
 #include "viewer/DorvexIds.h"
 #include "xmit/VTXMIExtract.h"
@@ -235,6 +237,21 @@ TVTFileDialogSpec SaveEmbeddedSpec(TVTXMIMemberContentType ct, const std::wstrin
   const std::wstring name = vtplatform::ExtractFileName(newName);
   s.FileName = name.empty() ? name : SafeFileName(name);
   return s;
+}
+
+unsigned FilterIndexForExtension(const std::vector<TVTFileFilter>& filters, const std::wstring& ext) {
+  if (ext.empty()) return 0;
+  const std::wstring want = vtstr::UpperAscii(L"*" + (ext[0] == L'.' ? ext : L"." + ext));
+  for (size_t i = 0; i < filters.size(); ++i) {
+    // A pattern may list several masks separated by ";".
+    std::wstring masks = vtstr::UpperAscii(filters[i].Pattern) + L";";
+    size_t start = 0;
+    for (size_t semi = masks.find(L';'); semi != std::wstring::npos; semi = masks.find(L';', start)) {
+      if (vtstr::Trim(masks.substr(start, semi - start)) == want) return static_cast<unsigned>(i + 1);
+      start = semi + 1;
+    }
+  }
+  return 0;
 }
 
 }  // namespace vtcmd

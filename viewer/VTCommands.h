@@ -119,6 +119,9 @@ struct TVTFileDialogSpec {
 };
 // The default extension as the common item dialogs take it: no leading "*" or ".".
 std::wstring DialogDefaultExtension(const std::wstring& ext);
+// The 1-based index of the first filter whose pattern names the extension (".dat" matches
+// "*.dat"; letter case ignored); 0 when none does.
+unsigned FilterIndexForExtension(const std::vector<TVTFileFilter>& filters, const std::wstring& ext);
 
 // What the selected tree node is.
 enum class TVTNodeKind { nkNone, nkFile, nkDataSet, nkMember, nkMessage };

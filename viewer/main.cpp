@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/VTStrUtils.h"
+#include "platform/VTFileStream.h"
 #include "platform/VTPlatform.h"
 #include "viewer/DorvexIds.h"
 #include "viewer/SplashScreen.h"
@@ -955,7 +956,13 @@ std::wstring TfrmMain::AskFileName(bool save, const vtcmd::TVTFileDialogSpec& sp
   if (FAILED(hr) || !dlg) throw std::runtime_error("The file dialog could not be shown");
   std::vector<COMDLG_FILTERSPEC> filters;
   for (const vtcmd::TVTFileFilter& f : spec.Filters) filters.push_back({f.Description.c_str(), f.Pattern.c_str()});
-  if (!filters.empty()) dlg->SetFileTypes(static_cast<UINT>(filters.size()), filters.data());
+  if (!filters.empty()) {
+    dlg->SetFileTypes(static_cast<UINT>(filters.size()), filters.data());
+    // The type that matches the default extension is the one selected, so a name that has the
+    // extension keeps it (a dialog adds the selected type's extension to a name without it).
+    const UINT type = vtcmd::FilterIndexForExtension(spec.Filters, spec.DefaultExt);
+    if (type > 0) dlg->SetFileTypeIndex(type);
+  }
   if (!spec.Title.empty()) dlg->SetTitle(spec.Title.c_str());
   const std::wstring ext = vtcmd::DialogDefaultExtension(spec.DefaultExt);
   if (!ext.empty()) dlg->SetDefaultExtension(ext.c_str());
@@ -996,9 +1003,18 @@ void TfrmMain::actSaveRawDataExecute() {
     return;
   }
   const std::wstring caption = SelectedCaption();
-  const std::wstring chosen = AskFileName(true, vtcmd::SaveRawSpec(SelectedNodeKind(), caption, FXMIFile));
+  const vtcmd::TVTNodeKind kind = SelectedNodeKind();
+  const std::wstring chosen = AskFileName(true, vtcmd::SaveRawSpec(kind, caption, FXMIFile));
   if (chosen.empty()) return;
   TBusyCursor busy;
+  if (kind == vtcmd::TVTNodeKind::nkDataSet && FParser->UnloadType() == TVTUnloadType::utSeq) {
+    // A sequential data set's native data: its records' host bytes, one after another (a
+    // variable-length record behind its descriptor), as a binary transfer gives them.
+    vtplatform::TVTFileStream out(chosen, vtplatform::TVTFileStream::TMode::Create);
+    FParser->WriteRawRecords([&out](const uint8_t* data, size_t len) { out.Write(data, len); });
+    out.Close();
+    return;
+  }
   FParser->SaveRawMemberData(caption, chosen);
 }
 

@@ -383,6 +383,10 @@ bool TViewer::WaitTopWindowGone(const wchar_t* cls, DWORD timeoutMs) const {
 std::optional<TMessageBox> TViewer::WaitMessageBox(DWORD timeoutMs) const {
   const HWND w = WaitTopWindow(L"#32770", timeoutMs);
   if (!w) return std::nullopt;
+  return ReadMessageBox(w);
+}
+
+TMessageBox ReadMessageBox(HWND w) {
   TMessageBox box;
   box.Window = w;
   box.Title = WindowText(w);
@@ -426,6 +430,32 @@ bool TViewer::FocusControl(HWND control, DWORD timeoutMs) const {
         return false;
       },
       timeoutMs, 100);
+}
+
+std::vector<HWND> TViewer::OwnedDialogs(HWND owner) const {
+  std::vector<HWND> out;
+  // Only shown ones: a dialog is visible once its controls are made and set up.
+  for (HWND w : TopWindows(L"#32770"))
+    if (GetWindow(w, GW_OWNER) == owner && IsWindowVisible(w)) out.push_back(w);
+  return out;
+}
+
+HWND TViewer::WaitOwnedDialog(HWND owner, DWORD timeoutMs) const {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        const std::vector<HWND> w = OwnedDialogs(owner);
+        if (!w.empty()) found = w.front();
+        return found != nullptr;
+      },
+      timeoutMs);
+  return found;
+}
+
+std::optional<TMessageBox> TViewer::WaitOwnedMessageBox(HWND owner, DWORD timeoutMs) const {
+  const HWND w = WaitOwnedDialog(owner, timeoutMs);
+  if (!w) return std::nullopt;
+  return ReadMessageBox(w);
 }
 
 bool TViewer::PostCommand(UINT id) const {
@@ -476,6 +506,250 @@ bool TypeChord(const std::vector<WORD>& keys) {
   for (WORD k : keys) add(k, false);
   for (auto k = keys.rbegin(); k != keys.rend(); ++k) add(*k, true);
   return !in.empty() && SendInput(UINT(in.size()), in.data(), sizeof(INPUT)) == in.size();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The platform's file dialogs
+
+namespace {
+
+struct TFindOwned {
+  HWND Owner;
+  HWND Found;
+};
+
+BOOL CALLBACK FindOwnedProc(HWND w, LPARAM lp) {
+  auto* f = reinterpret_cast<TFindOwned*>(lp);
+  if (GetWindow(w, GW_OWNER) != f->Owner || !IsWindowVisible(w) ||
+      _wcsicmp(ClassName(w).c_str(), L"#32770") != 0)
+    return TRUE;
+  f->Found = w;
+  return FALSE;
+}
+
+// A visible dialog (#32770) owned by owner, of any process; null when none.
+HWND OwnedDialog(HWND owner) {
+  TFindOwned f{owner, nullptr};
+  EnumWindows(FindOwnedProc, reinterpret_cast<LPARAM>(&f));
+  return f.Found;
+}
+
+BOOL CALLBACK FindEditProc(HWND w, LPARAM lp) {
+  if (_wcsicmp(ClassName(w).c_str(), L"Edit") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = w;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND FileDialogNameBox(HWND dialog) {
+  // wine's dialogs and the older kind: an edit control of its own (edt1).
+  if (const HWND e = FindControl(dialog, 1152, L"Edit")) return e;
+  // The common item dialog of Windows: the edit control inside the name's combo box (cmb13).
+  if (const HWND combo = FindControl(dialog, 1148)) {
+    HWND e = nullptr;
+    EnumChildWindows(combo, FindEditProc, reinterpret_cast<LPARAM>(&e));
+    return e;
+  }
+  return nullptr;
+}
+
+TFileDialogResult AnswerFileDialog(HWND dialog, const std::wstring& path, bool overwrite,
+                                   bool* askedOut, DWORD timeoutMs) {
+  HWND name = nullptr;
+  WaitUntil([&] { return (name = FileDialogNameBox(dialog)) != nullptr; }, 5000);
+  if (!name) return TFileDialogResult::NoNameBox;
+  // The system carries WM_SETTEXT's text across processes.
+  if (!Send(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str())))
+    return TFileDialogResult::StillOpen;
+  const HWND ok = GetDlgItem(dialog, IDOK);
+  if (ok)
+    PostMessageW(ok, BM_CLICK, 0, 0);
+  else
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  bool asked = false;
+  WaitUntil(
+      [&] {
+        if (!IsWindow(dialog)) return true;
+        // The question before replacing a file is a message box owned by the dialog.
+        if (const HWND box = OwnedDialog(dialog)) {
+          asked = true;
+          const int answer = overwrite ? IDYES : IDNO;
+          PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
+          WaitUntil([&] { return !IsWindow(box); }, 5000);
+          return !overwrite;
+        }
+        return false;
+      },
+      timeoutMs);
+  if (askedOut) *askedOut = asked;
+  if (asked && !overwrite) return TFileDialogResult::OverwriteAsked;
+  return IsWindow(dialog) ? TFileDialogResult::StillOpen : TFileDialogResult::Accepted;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipboard
+
+namespace {
+
+// Opens the clipboard, retrying while another program holds it; closed with the object.
+class TClipboard {
+ public:
+  explicit TClipboard(DWORD timeoutMs) {
+    FOpen = WaitUntil([] { return OpenClipboard(nullptr) != FALSE; }, timeoutMs, 20);
+  }
+  ~TClipboard() {
+    if (FOpen) CloseClipboard();
+  }
+  TClipboard(const TClipboard&) = delete;
+  TClipboard& operator=(const TClipboard&) = delete;
+  bool Open() const { return FOpen; }
+
+ private:
+  bool FOpen = false;
+};
+
+}  // namespace
+
+std::optional<std::wstring> ClipboardText(DWORD timeoutMs) {
+  TClipboard clip(timeoutMs);
+  if (!clip.Open()) return std::nullopt;
+  const HANDLE h = GetClipboardData(CF_UNICODETEXT);
+  if (!h) return std::nullopt;
+  const auto* p = static_cast<const wchar_t*>(GlobalLock(h));
+  if (!p) return std::nullopt;
+  // The text ends at its zero or at the end of the block, whichever comes first.
+  const size_t cap = GlobalSize(h) / sizeof(wchar_t);
+  std::wstring text(p, wcsnlen(p, cap));
+  GlobalUnlock(h);
+  return text;
+}
+
+bool SetClipboardText(const std::wstring& text, DWORD timeoutMs) {
+  TClipboard clip(timeoutMs);
+  if (!clip.Open() || !EmptyClipboard()) return false;
+  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (!h) return false;
+  void* p = GlobalLock(h);
+  if (!p) {
+    GlobalFree(h);
+    return false;
+  }
+  std::memcpy(p, text.c_str(), bytes);
+  GlobalUnlock(h);
+  if (!SetClipboardData(CF_UNICODETEXT, h)) {
+    GlobalFree(h);
+    return false;
+  }
+  return true;  // the clipboard owns the block now
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registry
+
+namespace {
+
+// A key of HKEY_CURRENT_USER, closed with the object.
+class TRegKey {
+ public:
+  TRegKey(const std::wstring& key, bool create) {
+    const LONG r =
+        create ? RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0,
+                                 KEY_READ | KEY_WRITE, nullptr, &FKey, nullptr)
+               : RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &FKey);
+    if (r != ERROR_SUCCESS) FKey = nullptr;
+  }
+  ~TRegKey() {
+    if (FKey) RegCloseKey(FKey);
+  }
+  TRegKey(const TRegKey&) = delete;
+  TRegKey& operator=(const TRegKey&) = delete;
+  HKEY Handle() const { return FKey; }
+
+ private:
+  HKEY FKey = nullptr;
+};
+
+}  // namespace
+
+std::optional<TRegValue> RegReadValue(const std::wstring& key, const std::wstring& name) {
+  TRegKey k(key, false);
+  if (!k.Handle()) return std::nullopt;
+  TRegValue v;
+  DWORD size = 0;
+  if (RegQueryValueExW(k.Handle(), name.c_str(), nullptr, &v.Type, nullptr, &size) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  v.Data.resize(size);
+  if (RegQueryValueExW(k.Handle(), name.c_str(), nullptr, &v.Type,
+                       reinterpret_cast<BYTE*>(&v.Data[0]), &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  v.Data.resize(std::min<size_t>(size, v.Data.size()));
+  return v;
+}
+
+std::optional<std::wstring> RegReadString(const std::wstring& key, const std::wstring& name) {
+  const std::optional<TRegValue> v = RegReadValue(key, name);
+  if (!v || (v->Type != REG_SZ && v->Type != REG_EXPAND_SZ)) return std::nullopt;
+  std::wstring s(v->Data.size() / sizeof(wchar_t), L'\0');
+  if (!s.empty()) std::memcpy(&s[0], v->Data.data(), s.size() * sizeof(wchar_t));
+  s.resize(wcsnlen(s.c_str(), s.size()));
+  return s;
+}
+
+std::optional<DWORD> RegReadDword(const std::wstring& key, const std::wstring& name) {
+  const std::optional<TRegValue> v = RegReadValue(key, name);
+  if (!v || v->Type != REG_DWORD || v->Data.size() != sizeof(DWORD)) return std::nullopt;
+  DWORD d = 0;
+  std::memcpy(&d, v->Data.data(), sizeof(d));
+  return d;
+}
+
+std::vector<std::wstring> RegValueNames(const std::wstring& key) {
+  std::vector<std::wstring> names;
+  TRegKey k(key, false);
+  if (!k.Handle()) return names;
+  for (DWORD i = 0;; ++i) {
+    wchar_t buf[16384];
+    DWORD n = 16384;
+    if (RegEnumValueW(k.Handle(), i, buf, &n, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
+    names.emplace_back(buf, n);
+  }
+  return names;
+}
+
+bool RegWriteValue(const std::wstring& key, const std::wstring& name, const TRegValue& value) {
+  TRegKey k(key, true);
+  return k.Handle() &&
+         RegSetValueExW(k.Handle(), name.c_str(), 0, value.Type,
+                        reinterpret_cast<const BYTE*>(value.Data.data()),
+                        DWORD(value.Data.size())) == ERROR_SUCCESS;
+}
+
+bool RegWriteString(const std::wstring& key, const std::wstring& name, const std::wstring& text) {
+  TRegValue v;
+  v.Type = REG_SZ;
+  v.Data.assign(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
+  return RegWriteValue(key, name, v);
+}
+
+bool RegWriteDword(const std::wstring& key, const std::wstring& name, DWORD value) {
+  TRegValue v;
+  v.Type = REG_DWORD;
+  v.Data.assign(reinterpret_cast<const char*>(&value), sizeof(value));
+  return RegWriteValue(key, name, v);
+}
+
+bool RegDeleteKeyTree(const std::wstring& key) {
+  const LONG r = RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+  if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND) return false;
+  RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+  TRegKey k(key, false);
+  return k.Handle() == nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

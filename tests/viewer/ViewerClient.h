@@ -46,6 +46,9 @@ struct TMessageBox {
   std::wstring Text;
 };
 
+// A message box's title and text as they are shown now.
+TMessageBox ReadMessageBox(HWND box);
+
 // Calls pred until it holds or timeoutMs passed; true when it held. pred runs at least once.
 bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs, DWORD pollMs = 25);
 
@@ -124,6 +127,14 @@ class TViewer {
   // centre, so that it takes the keyboard focus; true when both hold within the timeout.
   bool FocusControl(HWND control, DWORD timeoutMs = 10000) const;
 
+  // Shown top-level dialogs (#32770) of the viewer's process whose owner is owner: the platform's
+  // file, colour and font dialogs and message boxes are owned by the window that opened them.
+  std::vector<HWND> OwnedDialogs(HWND owner) const;
+  // The first such dialog, waited for; null after the timeout.
+  HWND WaitOwnedDialog(HWND owner, DWORD timeoutMs) const;
+  // A message box owned by owner, waited for; none after the timeout.
+  std::optional<TMessageBox> WaitOwnedMessageBox(HWND owner, DWORD timeoutMs) const;
+
   // Posts a command (menu item or tool bar button id) to the main window.
   bool PostCommand(UINT id) const;
   // Clicks a button as the mouse would (BM_CLICK), not waiting for what it starts.
@@ -148,6 +159,50 @@ class TViewer {
   HWND FMain = nullptr;
   std::wstring FError;
 };
+
+// What a file dialog was answered with.
+enum class TFileDialogResult {
+  Accepted,         // the dialog closed after OK
+  NoNameBox,        // the dialog has no file-name box that could be found
+  StillOpen,        // the dialog stayed open after OK (a name it refused)
+  OverwriteAsked,   // it asked before overwriting and overwrite was false (it was answered No)
+};
+// Types path into the name box of one of the platform's file dialogs (open, save or folder
+// picking, of the common item kind or the older kind), presses its OK button and, when the
+// dialog asks before replacing a file, answers Yes when overwrite is true, else No (asked, when
+// given, tells whether it asked). Returns once the dialog is gone or the timeout passed.
+TFileDialogResult AnswerFileDialog(HWND dialog, const std::wstring& path, bool overwrite = true,
+                                   bool* asked = nullptr, DWORD timeoutMs = 15000);
+// The file dialog's name box: the "Edit" control of the name (inside the combo box of the
+// name where the dialog has one); null when none.
+HWND FileDialogNameBox(HWND dialog);
+
+// The clipboard's text (CF_UNICODETEXT); none when the clipboard cannot be opened in the time
+// or holds no text.
+std::optional<std::wstring> ClipboardText(DWORD timeoutMs = 5000);
+// Puts text on the clipboard (so that a test sees whether a command replaced it).
+bool SetClipboardText(const std::wstring& text, DWORD timeoutMs = 5000);
+
+// The current user's part of the registry (HKEY_CURRENT_USER), as the viewer in the same wine
+// prefix sees it.
+struct TRegValue {
+  DWORD Type = REG_NONE;
+  std::string Data;  // the value's bytes as stored
+};
+// The value; none when the key or the value does not exist.
+std::optional<TRegValue> RegReadValue(const std::wstring& key, const std::wstring& name);
+// A REG_SZ value's text (without the terminating zero); none when missing or of another type.
+std::optional<std::wstring> RegReadString(const std::wstring& key, const std::wstring& name);
+// A REG_DWORD value; none when missing or of another type.
+std::optional<DWORD> RegReadDword(const std::wstring& key, const std::wstring& name);
+// The names of the key's values; empty when the key does not exist.
+std::vector<std::wstring> RegValueNames(const std::wstring& key);
+// Writes a value, creating the key.
+bool RegWriteValue(const std::wstring& key, const std::wstring& name, const TRegValue& value);
+bool RegWriteString(const std::wstring& key, const std::wstring& name, const std::wstring& text);
+bool RegWriteDword(const std::wstring& key, const std::wstring& name, DWORD value);
+// Deletes the key with its values and subkeys; true when it is gone.
+bool RegDeleteKeyTree(const std::wstring& key);
 
 // Presses the virtual keys in order and releases them in reverse through the system's input
 // queue, as a user types a chord (Ctrl+End): the foreground window's focus gets them, and the

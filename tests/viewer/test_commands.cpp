@@ -342,3 +342,23 @@ TEST(PrintPages, FontCellAndLinesPerPage) {
 }
 
 }  // namespace
+
+// The save dialog selects the type that matches the default extension, so a proposed
+// "COMPILE.dat" is not turned into "COMPILE.dat.txt" by a first type of "*.txt".
+TEST(SaveDialogs, TheFilterOfTheDefaultExtensionIsSelected) {
+  const std::vector<vtcmd::TVTFileFilter> raw =
+      vtcmd::ParseFilter(L"Text Files (*.txt)|*.txt|Data Files (*.dat)|*.dat|All Files (*.*)|*.*");
+  const std::vector<vtcmd::TVTFileFilter> open = vtcmd::ParseFilter(L"XMIT files (*.xmi, *.xmit)|*.xmi; *.xmit");
+  struct Case {
+    const std::vector<vtcmd::TVTFileFilter>* filters;
+    const wchar_t* ext;
+    unsigned index;
+  };
+  const Case cases[] = {{&raw, L".dat", 2}, {&raw, L".txt", 1}, {&raw, L"DAT", 2},    {&raw, L".zip", 0},
+                        {&raw, L"", 0},     {&open, L".xmit", 1}, {&open, L".xmi", 1}, {&open, L".xm", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ext);
+    EXPECT_EQ(vtcmd::FilterIndexForExtension(*c.filters, c.ext), c.index);
+  }
+  EXPECT_EQ(vtcmd::FilterIndexForExtension(raw, vtcmd::SaveRawSpec(vtcmd::TVTNodeKind::nkMember, L"M", L"").DefaultExt), 2u);
+}

@@ -1,0 +1,984 @@
+// The viewer's commands driven from outside under wine, as a user meets them: the platform's
+// file dialogs answered by typing a name and pressing OK, what the commands write compared with
+// what the reader writes for the same file in this process, the clipboard and the registry
+// read back, the preferences and extract dialogs filled in and confirmed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/XmitWriter.h"
+#include "tests/viewer/ViewerClient.h"
+// After windows.h (by the client header), which it needs.
+#include <winspool.h>
+
+#include "viewer/DorvexIds.h"
+#include "xmit/VTXMIExtract.h"
+#include "xmit/VTXMIParser.h"
+
+namespace {
+
+using namespace viewerclient;
+using vttest::Bytes;
+
+const std::wstring kTitle = L"Vantrel Dorvex (v1.0.0)";
+const std::wstring kKey = L"Software\\Vantrel\\Dorvex";
+constexpr DWORD kStateTimeoutMs = 20000;
+
+// The run: the viewer, a scratch folder, and what the registry key and the settings file held
+// before (put back afterwards).
+struct TCommandRun {
+  std::wstring Exe;
+  std::wstring Folder;
+  std::optional<std::string> SavedSettings;
+  std::map<std::wstring, TRegValue> SavedKey;
+  bool HadKey = false;
+};
+TCommandRun* gCmd = nullptr;
+
+// The viewer's registry key as it was before the run.
+void RestoreKey() {
+  RegDeleteKeyTree(kKey);
+  for (const auto& v : gCmd->SavedKey) RegWriteValue(kKey, v.first, v.second);
+}
+
+class TCommandEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    gCmd = new TCommandRun();
+    gCmd->Exe = WindowsPath(DORVEX_EXE_PATH);
+    gCmd->Folder = FreshTempFolder(L"dorvex-commands");
+    gCmd->SavedSettings = ReadFileBytes(SettingsFile());
+    for (const std::wstring& n : RegValueNames(kKey)) {
+      gCmd->HadKey = true;
+      if (const std::optional<TRegValue> v = RegReadValue(kKey, n)) gCmd->SavedKey[n] = *v;
+    }
+  }
+  void TearDown() override {
+    RemoveTree(gCmd->Folder);
+    if (gCmd->SavedSettings)
+      WriteFileBytes(SettingsFile(), *gCmd->SavedSettings);
+    else
+      DeleteSettings();
+    RestoreKey();
+    delete gCmd;
+    gCmd = nullptr;
+  }
+};
+testing::Environment* const gCmdEnv = testing::AddGlobalTestEnvironment(new TCommandEnvironment);
+
+std::wstring Sample(const char* name) {
+  return WindowsPath(std::string(VT_SAMPLES_DIR) + "/" + name);
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  return path.substr(0, path.find_last_of(L"\\/"));
+}
+
+std::wstring WriteFixture(const std::wstring& name, const Bytes& bytes) {
+  const std::wstring path = gCmd->Folder + L"\\" + name;
+  EXPECT_TRUE(WriteFileBytes(path, std::string(bytes.begin(), bytes.end()))) << path;
+  return path;
+}
+
+// A fresh folder of the run for one case's output.
+std::wstring OutFolder(const std::wstring& name) {
+  const std::wstring f = gCmd->Folder + L"\\" + name;
+  RemoveTree(f);
+  EXPECT_TRUE(MakeFolder(f)) << f;
+  return f;
+}
+
+// A quick start: no splash, no file re-opened, plus the given lines.
+void QuickSettings(const std::vector<std::wstring>& more = {}) {
+  std::vector<std::wstring> lines = {L"[Dorvex]", L"ShowSplash=False", L"ReopenLast=False"};
+  lines.insert(lines.end(), more.begin(), more.end());
+  ASSERT_TRUE(WriteSettings(lines));
+}
+
+// The settings file's value of key; none when no line sets it.
+std::optional<std::wstring> SettingValue(const std::wstring& key) {
+  const std::optional<std::string> bytes = ReadFileBytes(SettingsFile());
+  if (!bytes) return std::nullopt;
+  size_t skip = bytes->rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  const std::wstring text = skip ? FromUtf8(bytes->substr(skip))
+                                 : std::wstring(bytes->begin(), bytes->end());
+  for (const std::wstring& l : SplitLines(text))
+    if (l.size() > key.size() && l.compare(0, key.size(), key) == 0 && l[key.size()] == L'=')
+      return l.substr(key.size() + 1);
+  return std::nullopt;
+}
+
+std::wstring WaitFor(const std::function<std::wstring()>& read, const std::wstring& want,
+                     DWORD timeoutMs = kStateTimeoutMs) {
+  std::wstring got;
+  WaitUntil(
+      [&] {
+        got = read();
+        return got == want;
+      },
+      timeoutMs);
+  return got;
+}
+
+testing::AssertionResult SameLines(const std::vector<std::wstring>& want,
+                                   const std::vector<std::wstring>& got) {
+  for (size_t i = 0; i < want.size() && i < got.size(); ++i)
+    if (want[i] != got[i])
+      return testing::AssertionFailure()
+             << "line " << i << " differs:\n  want: " << want[i] << "\n  got:  " << got[i];
+  if (want.size() != got.size())
+    return testing::AssertionFailure()
+           << want.size() << " lines wanted, " << got.size() << " shown";
+  return testing::AssertionSuccess();
+}
+
+// Two byte strings: equal, else where they part.
+testing::AssertionResult SameBytes(const std::string& want, const std::optional<std::string>& got) {
+  if (!got) return testing::AssertionFailure() << "the file cannot be read";
+  if (want == *got) return testing::AssertionSuccess();
+  size_t i = 0;
+  while (i < want.size() && i < got->size() && want[i] == (*got)[i]) ++i;
+  return testing::AssertionFailure() << want.size() << " bytes wanted, " << got->size()
+                                     << " written; they part at byte " << i;
+}
+
+// Lines as a text file holds them: ANSI code page, CR LF after each.
+std::string AnsiTextFile(const std::vector<std::wstring>& lines) {
+  std::string out;
+  for (const std::wstring& l : lines) {
+    if (!l.empty()) {
+      const int n = WideCharToMultiByte(CP_ACP, 0, l.data(), int(l.size()), nullptr, 0, nullptr,
+                                        nullptr);
+      std::string a(size_t(n > 0 ? n : 0), '\0');
+      if (n > 0)
+        WideCharToMultiByte(CP_ACP, 0, l.data(), int(l.size()), &a[0], n, nullptr, nullptr);
+      out += a;
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::wstring Joined(const std::vector<std::wstring>& lines) {
+  std::wstring s;
+  for (const std::wstring& l : lines) s += l + L"\r\n";
+  return s;
+}
+
+// What the reader gives for a file.
+class TReader {
+ public:
+  explicit TReader(const std::wstring& file, const std::wstring& table = L"") {
+    if (!table.empty()) FParser.LoadSBCSTable(table);
+    FParser.LoadXMIFile(file);
+  }
+  TVTXMIParser& Parser() { return FParser; }
+  std::vector<std::wstring> MemberData(const std::wstring& m, bool convert, bool dump) {
+    TVTStringList sl;
+    FParser.SetConvertData(convert);
+    FParser.GetMemberData(m, sl, dump);
+    return sl.Lines();
+  }
+  std::vector<std::wstring> MemberList() {
+    TVTStringList sl;
+    FParser.GetMemberList(sl);
+    return sl.Lines();
+  }
+  std::vector<std::wstring> LowLevel(bool convert) {
+    TVTStringList sl;
+    FParser.SetConvertData(convert);
+    FParser.DumpXMIRecordData(sl, 32);
+    return sl.Lines();
+  }
+  std::string RawBytes(const std::wstring& m) {
+    std::string out;
+    FParser.WriteRawMemberData(m, [&](const uint8_t* p, size_t n) {
+      out.append(reinterpret_cast<const char*>(p), n);
+    });
+    return out;
+  }
+
+ private:
+  TVTXMIParser FParser;
+};
+
+const TTreeNode* FindNode(const std::vector<TTreeNode>& nodes, const std::wstring& caption) {
+  for (const TTreeNode& n : nodes)
+    if (n.Caption == caption) return &n;
+  return nullptr;
+}
+
+// The files below a folder (relative path -> bytes), subfolders included.
+void ReadTree(const std::wstring& root, const std::wstring& rel,
+              std::map<std::wstring, std::string>& out) {
+  WIN32_FIND_DATAW fd;
+  const std::wstring dir = rel.empty() ? root : root + L"\\" + rel;
+  const HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring n = fd.cFileName;
+    if (n == L"." || n == L"..") continue;
+    const std::wstring r = rel.empty() ? n : rel + L"\\" + n;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      ReadTree(root, r, out);
+    else
+      out[r] = ReadFileBytes(root + L"\\" + r).value_or("<unreadable>");
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+}
+
+testing::AssertionResult SameTrees(const std::wstring& want, const std::wstring& got) {
+  std::map<std::wstring, std::string> a, b;
+  ReadTree(want, L"", a);
+  ReadTree(got, L"", b);
+  if (a.empty()) return testing::AssertionFailure() << "the reader wrote nothing";
+  for (const auto& f : a) {
+    const auto g = b.find(f.first);
+    if (g == b.end()) return testing::AssertionFailure() << "missing: " << f.first;
+    if (g->second != f.second) return testing::AssertionFailure() << "differs: " << f.first;
+  }
+  for (const auto& f : b)
+    if (!a.count(f.first)) return testing::AssertionFailure() << "extra: " << f.first;
+  return testing::AssertionSuccess();
+}
+
+// The launch files of the viewer in the temporary folder ("VT_" names).
+std::set<std::wstring> LaunchFiles() {
+  wchar_t tmp[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH, tmp);
+  std::wstring dir(tmp, n <= MAX_PATH ? n : 0);
+  if (!dir.empty() && dir.back() == L'\\') dir.pop_back();
+  std::set<std::wstring> out;
+  WIN32_FIND_DATAW fd;
+  const HANDLE h = FindFirstFileW((dir + L"\\VT_*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do out.insert(dir + L"\\" + fd.cFileName);
+  while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return out;
+}
+
+// The names of the files below a folder, for a failure's message.
+std::string FilesIn(const std::wstring& folder) {
+  std::map<std::wstring, std::string> files;
+  ReadTree(folder, L"", files);
+  std::string out = "files there:";
+  for (const auto& f : files) out += " " + ToUtf8(f.first);
+  return out;
+}
+
+bool EndsWith(const std::wstring& s, const std::wstring& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A member of an FB 80 library holding the bytes as they are, padded to whole records.
+vttest::TPDSMember RawMember(const std::string& name, Bytes data, uint8_t pad) {
+  data.resize((data.size() + 79) / 80 * 80, pad);
+  std::vector<Bytes> records;
+  for (size_t p = 0; p < data.size(); p += 80)
+    records.emplace_back(data.begin() + std::ptrdiff_t(p), data.begin() + std::ptrdiff_t(p + 80));
+  vttest::TPDSMember m;
+  m.Name = name;
+  m.Blocks = vttest::BlockFixed(records, 80, 3120);
+  return m;
+}
+
+// A library with an embedded transmission, a ZIP archive and a text member.
+std::wstring EmbeddedFixture() {
+  vttest::TPDSDataSet ds;
+  ds.DSName = "VANTREL.EMBED.LIB";
+  ds.BLKSIZE = 3120;
+  vttest::TSeqDataSet inner;
+  inner.Records = vttest::FixedRecords({"AN INNER TRANSMISSION"}, 80);
+  ds.Members.push_back(RawMember("NESTED", vttest::TXmitBuilder().Sequential(inner), 0x40));
+  Bytes zip = {'P', 'K', 3, 4};
+  for (int i = 0; i < 400; ++i) zip.push_back(uint8_t(i * 37 + 11));
+  ds.Members.push_back(RawMember("ARCHIVE", zip, 0));
+  vttest::TPDSMember readme;
+  readme.Name = "README";
+  readme.Blocks = vttest::BlockFixed(
+      vttest::FixedRecords({"THIS LIBRARY HOLDS EMBEDDED FILES.", "THE END."}, 80), 80, 3120);
+  ds.Members.push_back(readme);
+  return WriteFixture(L"embedded.xmi", vttest::TXmitBuilder().PDS(ds));
+}
+
+class DorvexCommands : public testing::Test {
+ protected:
+  // A viewer still running after a failure is killed; the window placement and recent files
+  // a case left behind do not reach the next one.
+  void TearDown() override {
+    V.Kill();
+    RestoreKey();
+  }
+
+  testing::AssertionResult Start(const std::wstring& args) {
+    if (!V.Start(gCmd->Exe, args)) return testing::AssertionFailure() << V.Error();
+    V.Settle();
+    return testing::AssertionSuccess();
+  }
+
+  void CloseViewer() {
+    const TViewer::TExit e = V.Close();
+    EXPECT_TRUE(e.Exited) << "the viewer did not end after WM_CLOSE and was killed";
+    EXPECT_EQ(0u, e.Code);
+  }
+
+  void ExpectOpen(const std::wstring& file) {
+    const std::wstring want = kTitle + L" [" + file + L"]";
+    EXPECT_EQ(want, WaitFor([&] { return V.Caption(); }, want));
+  }
+
+  // The members of the open file's data set, as the tree shows them.
+  std::vector<TTreeNode> Members() const {
+    const std::vector<TTreeNode> tree = V.ReadTree();
+    if (tree.empty()) return {};
+    const TTreeNode& root = tree[0];
+    return root.Children.empty() ? std::vector<TTreeNode>() : root.Children.back().Children;
+  }
+
+  // Selects the member and waits for its view.
+  void SelectMember(const std::wstring& name, const std::wstring& view) {
+    const std::vector<TTreeNode> members = Members();
+    const TTreeNode* node = FindNode(members, name);
+    ASSERT_NE(nullptr, node) << name;
+    ASSERT_TRUE(V.Select(node->Item)) << name;
+    const std::wstring mode = L"View Mode: " + view;
+    ASSERT_EQ(mode, WaitFor([&] { return V.StatusText(2); }, mode)) << name;
+  }
+
+  // Runs a command that opens a file dialog owned by the main window: checks its title (when
+  // one is given) and its proposed name (when one is given), then answers it with path.
+  void AnswerDialogOf(UINT command, const std::wstring& title, const std::wstring& proposed,
+                      const std::wstring& path, bool* asked = nullptr) {
+    ASSERT_TRUE(V.PostCommand(command));
+    ASSERT_NO_FATAL_FAILURE(AnswerOpenDialog(title, proposed, path, asked));
+  }
+  void AnswerOpenDialog(const std::wstring& title, const std::wstring& proposed,
+                        const std::wstring& path, bool* asked = nullptr) {
+    const HWND dlg = V.WaitOwnedDialog(V.Main(), kStateTimeoutMs);
+    ASSERT_NE(nullptr, dlg) << "no dialog";
+    if (!title.empty()) {
+      EXPECT_EQ(title, WindowText(dlg));
+    }
+    if (!proposed.empty()) {
+      EXPECT_EQ(proposed, WindowText(FileDialogNameBox(dlg))) << "the proposed name";
+    }
+    ASSERT_EQ(int(TFileDialogResult::Accepted), int(AnswerFileDialog(dlg, path, true, asked)))
+        << "the dialog did not take " << path;
+    V.Settle();
+  }
+
+  // Clicks a check box of a dialog when its state is not on already, as a user does; true
+  // when it shows on.
+  bool SetBox(HWND box, bool on) const {
+    const auto state = [&] {
+      LRESULT checked = 0;
+      return SendTo(box, BM_GETCHECK, 0, 0, &checked) && checked == BST_CHECKED;
+    };
+    if (state() == on) return true;
+    return V.ClickButton(box) && WaitUntil([&] { return state() == on; }, 5000);
+  }
+
+  TViewer V;
+};
+
+// ---- Open, copy, views ----
+
+// Open through the dialog (the name typed, OK), Copy All of a member's text, the native and
+// translated views of the same member, the low-level structure, and the toggle doing nothing
+// where it has no other view.
+TEST_F(DorvexCommands, OpenThroughTheDialogThenCopyAllToggleAndStructure) {
+  const std::wstring file = Sample("sample_pds_fb80.xmi");
+  TReader reader(file);
+  QuickSettings();
+  ASSERT_TRUE(Start(L""));
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_OPEN, L"Open XMIT file", L"", file));
+  ExpectOpen(file);
+  const std::vector<TTreeNode> members = Members();
+  ASSERT_FALSE(members.empty());
+  const std::wstring member = members[0].Caption;
+
+  // In the member list the toggle changes nothing.
+  EXPECT_EQ(L"View Mode: Member List", V.StatusText(2));
+  const std::vector<std::wstring> list = V.MemoLines();
+  ASSERT_TRUE(V.PostCommand(IDM_TOGGLENATIVE));
+  V.Settle();
+  EXPECT_EQ(L"View Mode: Member List", V.StatusText(2));
+  EXPECT_EQ(list, V.MemoLines());
+
+  ASSERT_NO_FATAL_FAILURE(SelectMember(member, L"Text (Translated)"));
+  const std::vector<std::wstring> translated = reader.MemberData(member, true, false);
+  EXPECT_TRUE(SameLines(translated, V.MemoLines()));
+
+  ASSERT_TRUE(SetClipboardText(L"before the copy"));
+  ASSERT_TRUE(V.PostCommand(IDM_COPYALL));
+  V.Settle();
+  const std::wstring want = Joined(translated);
+  std::optional<std::wstring> clip;
+  WaitUntil([&] { return (clip = ClipboardText()) == want; }, 5000);
+  EXPECT_EQ(std::optional<std::wstring>(want), clip) << "Copy All Data";
+
+  // Native and back.
+  ASSERT_TRUE(V.PostCommand(IDM_TOGGLENATIVE));
+  EXPECT_EQ(L"View Mode: Text (Native)",
+            WaitFor([&] { return V.StatusText(2); }, L"View Mode: Text (Native)"));
+  EXPECT_TRUE(SameLines(reader.MemberData(member, false, false), V.MemoLines()));
+  ASSERT_TRUE(V.PostCommand(IDM_TOGGLENATIVE));
+  EXPECT_EQ(L"View Mode: Text (Translated)",
+            WaitFor([&] { return V.StatusText(2); }, L"View Mode: Text (Translated)"));
+  EXPECT_TRUE(SameLines(translated, V.MemoLines()));
+
+  // The structure of the whole file, whatever node is selected; the toggle leaves it.
+  ASSERT_TRUE(V.PostCommand(IDM_VIEWSTRUCTURE));
+  EXPECT_EQ(L"View Mode:  XMI Low Level",
+            WaitFor([&] { return V.StatusText(2); }, L"View Mode:  XMI Low Level"));
+  // Its text column is translated as the last view was.
+  const std::vector<std::wstring> lowLevel = reader.LowLevel(true);
+  EXPECT_TRUE(SameLines(lowLevel, V.MemoLines()));
+  ASSERT_TRUE(V.PostCommand(IDM_TOGGLENATIVE));
+  V.Settle();
+  EXPECT_EQ(L"View Mode:  XMI Low Level", V.StatusText(2));
+  CloseViewer();
+}
+
+// ---- Saving ----
+
+// Save Current Data writes the pane's lines (ANSI, CR LF); Save Current Native Data the
+// member's host bytes, proposing the member's name with ".txt" and ".dat" in the file's folder;
+// saving over an existing file asks first.
+TEST_F(DorvexCommands, SaveCurrentDataAndNativeDataWriteTheViewAndTheHostBytes) {
+  const std::wstring file = Sample("sample_pds_fb80.xmi");
+  TReader reader(file);
+  const std::wstring out = OutFolder(L"save");
+  QuickSettings();
+  ASSERT_TRUE(Start(Quote(file)));
+  ExpectOpen(file);
+  const std::vector<TTreeNode> members = Members();
+  ASSERT_GE(members.size(), 2u);
+  const std::wstring member = members[1].Caption;
+  ASSERT_NO_FATAL_FAILURE(SelectMember(member, L"Text (Translated)"));
+
+  const std::wstring text = out + L"\\" + member + L".txt";
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_SAVEDATA, L"", member + L".txt", text));
+  EXPECT_TRUE(SameBytes(AnsiTextFile(reader.MemberData(member, true, false)),
+                        WaitUntil([&] { return FileExists(text); }, 5000) ? ReadFileBytes(text)
+                                                                          : std::nullopt));
+
+  // The native view saved over the same file: asked first, then replaced.
+  ASSERT_TRUE(V.PostCommand(IDM_TOGGLENATIVE));
+  ASSERT_EQ(L"View Mode: Text (Native)",
+            WaitFor([&] { return V.StatusText(2); }, L"View Mode: Text (Native)"));
+  bool asked = false;
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_SAVEDATA, L"", L"", text, &asked));
+  EXPECT_TRUE(asked) << "no question before replacing the file";
+  EXPECT_TRUE(
+      SameBytes(AnsiTextFile(reader.MemberData(member, false, false)), ReadFileBytes(text)));
+
+  // The data set node proposes the data set's name and saves the member list.
+  const std::vector<TTreeNode> tree = V.ReadTree();
+  ASSERT_EQ(1u, tree.size());
+  ASSERT_EQ(1u, tree[0].Children.size());
+  const TTreeNode& dsn = tree[0].Children[0];
+  ASSERT_TRUE(V.Select(dsn.Item));
+  ASSERT_EQ(L"View Mode: Member List",
+            WaitFor([&] { return V.StatusText(2); }, L"View Mode: Member List"));
+  const std::wstring list = out + L"\\list.txt";
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_SAVEDATA, L"", dsn.Caption + L".txt", list));
+  WaitUntil([&] { return FileExists(list); }, 5000);
+  EXPECT_TRUE(SameBytes(AnsiTextFile(reader.MemberList()), ReadFileBytes(list)));
+
+  ASSERT_NO_FATAL_FAILURE(SelectMember(member, L"Text (Translated)"));
+  const std::wstring raw = out + L"\\" + member + L".dat";
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_SAVERAW, L"", member + L".dat", raw));
+  WaitUntil([&] { return FileExists(raw); }, 5000);
+  EXPECT_TRUE(SameBytes(reader.RawBytes(member), ReadFileBytes(raw))) << FilesIn(out);
+  EXPECT_TRUE(V.TopWindows(L"#32770").empty()) << "a message box after saving";
+  CloseViewer();
+}
+
+// Save Current Native Data on a sequential data set's node writes its records' host bytes
+// (rather than nothing at all, without a word).
+TEST_F(DorvexCommands, NativeDataOfASequentialDataSetAreItsRecordsHostBytes) {
+  const std::wstring file = Sample("sample_seq_fb80.xmi");
+  TReader reader(file);
+  std::string expected;
+  reader.Parser().WriteRawRecords(
+      [&](const uint8_t* p, size_t n) { expected.append(reinterpret_cast<const char*>(p), n); });
+  ASSERT_EQ(33u * 80u, expected.size());
+  const std::wstring out = OutFolder(L"seqraw");
+  QuickSettings();
+  ASSERT_TRUE(Start(Quote(file)));
+  ExpectOpen(file);
+  ASSERT_EQ(L"View Mode: Records (Text Mode)",
+            WaitFor([&] { return V.StatusText(2); }, L"View Mode: Records (Text Mode)"));
+  const std::wstring raw = out + L"\\VANTREL.SAMPLE.DATA.dat";
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_SAVERAW, L"", L"VANTREL.SAMPLE.DATA.dat", raw));
+  WaitUntil([&] { return FileExists(raw); }, 5000);
+  EXPECT_TRUE(SameBytes(expected, ReadFileBytes(raw))) << FilesIn(out);
+  CloseViewer();
+}
+
+// A file that cannot be written (another program holds it open without sharing) is reported
+// in a message box naming it; the settings stay as they were.
+TEST_F(DorvexCommands, ASaveThatCannotBeWrittenIsReportedAndLeavesTheSettingsAlone) {
+  const std::wstring file = Sample("sample_pds_fb80.xmi");
+  const std::wstring taken = OutFolder(L"taken") + L"\\taken.txt";
+  ASSERT_TRUE(WriteFileBytes(taken, "held by another program\r\n"));
+  QuickSettings({L"BackColor=255", L"FontName=Courier New"});
+  ASSERT_TRUE(Start(Quote(file)));
+  ExpectOpen(file);
+  const std::vector<TTreeNode> members = Members();
+  ASSERT_FALSE(members.empty());
+  ASSERT_NO_FATAL_FAILURE(SelectMember(members[0].Caption, L"Text (Translated)"));
+  {
+    const HANDLE held = CreateFileW(taken.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    bool asked = false;
+    ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_SAVEDATA, L"", L"", taken, &asked));
+    EXPECT_TRUE(asked);
+    const std::optional<TMessageBox> box = V.WaitOwnedMessageBox(V.Main(), kStateTimeoutMs);
+    CloseHandle(held);
+    ASSERT_TRUE(box.has_value()) << "the failed save was not reported";
+    EXPECT_NE(std::wstring::npos, box->Text.find(L"taken.txt")) << box->Text;
+    ASSERT_TRUE(V.AnswerMessageBox(*box));
+  }
+  EXPECT_EQ(std::optional<std::string>("held by another program\r\n"), ReadFileBytes(taken));
+  V.Settle();
+  EXPECT_TRUE(V.Running());
+  CloseViewer();
+  EXPECT_EQ(std::optional<std::wstring>(L"255"), SettingValue(L"BackColor"));
+  EXPECT_EQ(std::optional<std::wstring>(L"Courier New"), SettingValue(L"FontName"));
+}
+
+// Without a printer, Print and Print Setup say so in a message box; the window goes on and the
+// settings stay as they were.
+TEST_F(DorvexCommands, PrintWithoutAPrinterSaysSo) {
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed,
+                &count);
+  if (needed > 0) GTEST_SKIP() << "this system has a printer";
+  const std::wstring file = Sample("sample_seq_fb80.xmi");
+  QuickSettings({L"BackColor=255"});
+  ASSERT_TRUE(Start(Quote(file)));
+  ExpectOpen(file);
+  for (UINT command : {UINT(IDM_PRINT), UINT(IDM_PRINTSETUP)}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(V.PostCommand(command));
+    const std::optional<TMessageBox> box = V.WaitOwnedMessageBox(V.Main(), kStateTimeoutMs);
+    ASSERT_TRUE(box.has_value()) << "nothing said that no printer is there";
+    EXPECT_EQ(L"No printer is installed", box->Text);
+    ASSERT_TRUE(V.AnswerMessageBox(*box));
+    V.Settle();
+    EXPECT_TRUE(V.OwnedDialogs(V.Main()).empty()) << "a further dialog";
+  }
+  CloseViewer();
+  EXPECT_EQ(std::optional<std::wstring>(L"255"), SettingValue(L"BackColor"));
+}
+
+// The panel's Save writes an embedded member's host bytes, proposing the member's name with
+// the embedded file's extension; Save Current Native Data does the same while the panel shows.
+// Launch writes a VT_*.tmp.xmi file that lives until the viewer ends.
+TEST_F(DorvexCommands, EmbeddedFilesAreSavedAndLaunchedFromTemporaryFiles) {
+  const std::wstring file = EmbeddedFixture();
+  TReader reader(file);
+  const std::wstring out = OutFolder(L"embedded");
+  const std::set<std::wstring> launchBefore = LaunchFiles();
+  QuickSettings();
+  ASSERT_TRUE(Start(Quote(file)));
+  ExpectOpen(file);
+
+  ASSERT_NO_FATAL_FAILURE(SelectMember(L"ARCHIVE", L"Hex Dump (Native)"));
+  ASSERT_TRUE(V.InfoPanel().SaveVisible);
+  const HWND panel = FindControl(V.Main(), IDC_PANEL, DORVEX_PANEL_CLASS);
+  ASSERT_TRUE(V.ClickButton(FindControl(panel, IDC_SAVE)));
+  const std::wstring zip = out + L"\\ARCHIVE.zip";
+  ASSERT_NO_FATAL_FAILURE(AnswerOpenDialog(L"Save Embedded Data", L"ARCHIVE.zip", zip));
+  WaitUntil([&] { return FileExists(zip); }, 5000);
+  EXPECT_TRUE(SameBytes(reader.RawBytes(L"ARCHIVE"), ReadFileBytes(zip)));
+
+  // Launch: whatever program the system has for .xmi (under wine perhaps none, and a message
+  // box saying so), the file is written and stays while the viewer runs.
+  ASSERT_NO_FATAL_FAILURE(SelectMember(L"NESTED", L"Hex Dump (Translated)"));
+  ASSERT_TRUE(V.InfoPanel().LaunchVisible);
+  ASSERT_TRUE(V.ClickButton(FindControl(panel, IDC_LAUNCH)));
+  std::vector<std::wstring> launched;
+  WaitUntil(
+      [&] {
+        launched.clear();
+        for (const std::wstring& f : LaunchFiles())
+          if (!launchBefore.count(f) && EndsWith(f, L".tmp.xmi")) launched.push_back(f);
+        return !launched.empty();
+      },
+      kStateTimeoutMs);
+  ASSERT_EQ(1u, launched.size()) << "no VT_*.tmp.xmi file in the temporary folder";
+  if (const std::optional<TMessageBox> box = V.WaitOwnedMessageBox(V.Main(), 3000)) {
+    ASSERT_TRUE(V.AnswerMessageBox(*box)) << box->Text;
+  }
+  V.Settle();
+  const std::optional<std::string> nested(reader.RawBytes(L"NESTED"));
+  EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(launched[0]) == nested; }, 5000))
+      << "the launched file does not hold the member's bytes";
+  EXPECT_TRUE(V.Running());
+
+  // Save Current Native Data while the panel shows is the panel's Save.
+  ASSERT_NO_FATAL_FAILURE(SelectMember(L"ARCHIVE", L"Hex Dump (Native)"));
+  const std::wstring zip2 = out + L"\\again.zip";
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_SAVERAW, L"Save Embedded Data", L"ARCHIVE.zip", zip2));
+  WaitUntil([&] { return FileExists(zip2); }, 5000);
+  EXPECT_TRUE(SameBytes(reader.RawBytes(L"ARCHIVE"), ReadFileBytes(zip2)));
+  CloseViewer();
+  EXPECT_FALSE(FileExists(launched[0])) << "the launched file outlived the viewer";
+  std::set<std::wstring> left;
+  for (const std::wstring& f : LaunchFiles())
+    if (!launchBefore.count(f)) left.insert(f);
+  EXPECT_TRUE(left.empty()) << "files left in the temporary folder: " << left.size();
+}
+
+// ---- Recent files and placement ----
+
+const std::wstring kMRU = L"TfrmMain_MRUList";
+const std::wstring kCoords = L"TfrmMain_WinCoordinates";
+
+std::string RectBytes(const RECT& r) {
+  const int32_t v[4] = {r.left, r.top, r.right, r.bottom};
+  return std::string(reinterpret_cast<const char*>(v), sizeof(v));
+}
+
+RECT WindowRect(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  return r;
+}
+
+std::wstring RectText(const RECT& r) {
+  return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," +
+         std::to_wstring(r.right) + L"," + std::to_wstring(r.bottom);
+}
+
+// After two files were opened the registry lists both, most recent first, and the window's
+// rectangle and state; the recent-files command opens the older one; files that are gone are
+// dropped and the values above the list's count removed when it is saved.
+TEST_F(DorvexCommands, RecentFilesAndThePlacementAreKeptInTheRegistry) {
+  ASSERT_TRUE(RegDeleteKeyTree(kKey));
+  const std::wstring first = Sample("sample_pds_fb80.xmi");
+  const std::wstring second = Sample("sample_seq_fb80.xmi");
+  QuickSettings();
+  ASSERT_TRUE(Start(Quote(first)));
+  ExpectOpen(first);
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_OPEN, L"Open XMIT file", L"", second));
+  ExpectOpen(second);
+  EXPECT_EQ(std::optional<std::wstring>(second), RegReadString(kKey, kMRU + L"1"))
+      << "the list is saved after every change";
+  // The second item is the older file.
+  ASSERT_TRUE(V.PostCommand(IDM_MRU_FIRST + 1));
+  ExpectOpen(first);
+  const RECT shown = WindowRect(V.Main());
+  CloseViewer();
+
+  EXPECT_EQ(std::optional<std::wstring>(first), RegReadString(kKey, kMRU + L"1"));
+  EXPECT_EQ(std::optional<std::wstring>(second), RegReadString(kKey, kMRU + L"2"));
+  EXPECT_FALSE(RegReadValue(kKey, kMRU + L"3").has_value());
+  const std::optional<TRegValue> coords = RegReadValue(kKey, kCoords);
+  ASSERT_TRUE(coords.has_value()) << "no window rectangle";
+  EXPECT_EQ(DWORD(REG_BINARY), coords->Type);
+  EXPECT_EQ(RectBytes(shown), coords->Data) << "the window was at " << RectText(shown).c_str();
+  EXPECT_EQ(std::optional<DWORD>(0), RegReadDword(kKey, kCoords + L"-POS"));
+
+  // A list of six of which three files are gone: the three left keep their order (blanks
+  // around a path removed) and the values 4 to 6 go. A path with "&" opens as written.
+  const std::wstring gone = gCmd->Folder + L"\\gone.xmi";
+  const std::wstring amp = OutFolder(L"R&D") + L"\\A&B.xmi";
+  ASSERT_TRUE(WriteFileBytes(amp, ReadFileBytes(second).value_or("")));
+  ASSERT_TRUE(RegWriteString(kKey, kMRU + L"1", gone + L"1"));
+  ASSERT_TRUE(RegWriteString(kKey, kMRU + L"2", L"  " + amp + L"  "));
+  ASSERT_TRUE(RegWriteString(kKey, kMRU + L"3", gone + L"3"));
+  ASSERT_TRUE(RegWriteString(kKey, kMRU + L"4", second));
+  ASSERT_TRUE(RegWriteString(kKey, kMRU + L"5", gone + L"5"));
+  ASSERT_TRUE(RegWriteString(kKey, kMRU + L"6", first));
+  ASSERT_TRUE(Start(L""));
+  ASSERT_TRUE(V.PostCommand(IDM_MRU_FIRST));
+  ExpectOpen(amp);
+  ASSERT_TRUE(V.PostCommand(IDM_MRU_FIRST + 2));
+  ExpectOpen(first);
+  CloseViewer();
+  std::vector<std::wstring> names;
+  for (const std::wstring& n : RegValueNames(kKey))
+    if (n.rfind(kMRU, 0) == 0) names.push_back(n);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::wstring>{kMRU + L"1", kMRU + L"2", kMRU + L"3"}), names);
+  EXPECT_EQ(std::optional<std::wstring>(first), RegReadString(kKey, kMRU + L"1"));
+  EXPECT_EQ(std::optional<std::wstring>(amp), RegReadString(kKey, kMRU + L"2"));
+  EXPECT_EQ(std::optional<std::wstring>(second), RegReadString(kKey, kMRU + L"3"));
+}
+
+struct TPlacementCase {
+  const char* Name;
+  RECT Stored;
+  DWORD State;
+  std::optional<RECT> Shown;  // none: the stored rectangle is not used
+  bool Maximised;
+};
+
+TEST_F(DorvexCommands, AStoredRectangleIsAppliedClampedOrIgnoredAtTheNextStart) {
+  const int dw = GetSystemMetrics(SM_CXVIRTUALSCREEN), dh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  ASSERT_GT(dw, 900);
+  ASSERT_GT(dh, 700);
+  const std::vector<TPlacementCase> cases = {
+      {"as stored", {100, 80, 700, 580}, 0, RECT{100, 80, 700, 580}, false},
+      // Partly below the desktop: moved up until its bottom meets the desktop's.
+      {"below the desktop", {50, dh - 200, 650, dh + 300}, 0, RECT{50, dh - 500, 650, dh}, false},
+      {"too narrow", {100, 80, 250, 680}, 0, std::nullopt, false},
+      {"state out of range", {120, 90, 720, 590}, 7, RECT{120, 90, 720, 590}, false},
+      {"maximised", {120, 90, 720, 590}, 2, std::nullopt, true},
+  };
+  QuickSettings();
+  for (const TPlacementCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(RegDeleteKeyTree(kKey));
+    ASSERT_TRUE(RegWriteValue(kKey, kCoords, TRegValue{REG_BINARY, RectBytes(c.Stored)}));
+    ASSERT_TRUE(RegWriteDword(kKey, kCoords + L"-POS", c.State));
+    ASSERT_TRUE(Start(L""));
+    const RECT got = WindowRect(V.Main());
+    if (c.Shown) {
+      EXPECT_EQ(RectText(*c.Shown), RectText(got));
+    } else if (!c.Maximised) {
+      EXPECT_NE(RectText(c.Stored), RectText(got));
+    }
+    EXPECT_EQ(c.Maximised, IsZoomed(V.Main()) != FALSE);
+    CloseViewer();
+    if (c.Maximised) {
+      // The restored rectangle is kept under a maximised window, and the state with it.
+      const std::optional<TRegValue> coords = RegReadValue(kKey, kCoords);
+      ASSERT_TRUE(coords.has_value());
+      EXPECT_EQ(RectBytes(c.Stored), coords->Data);
+      EXPECT_EQ(std::optional<DWORD>(2), RegReadDword(kKey, kCoords + L"-POS"));
+    }
+  }
+}
+
+// ---- Preferences ----
+
+// Waits until a dialog is shown: its controls are made and filled by then.
+bool WaitShown(HWND dialog) {
+  return WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }, kStateTimeoutMs);
+}
+
+// The preferences dialog, its controls set as a user sets them, closed with OK or Cancel.
+class TPreferences {
+ public:
+  explicit TPreferences(const TViewer& v) : FViewer(v) {}
+  bool Open() {
+    if (!FViewer.PostCommand(IDM_PREFERENCES)) return false;
+    FDialog = FViewer.WaitTopWindow(DORVEX_PREFERENCES_CLASS, kStateTimeoutMs);
+    return FDialog && WaitShown(FDialog);
+  }
+  HWND Dialog() const { return FDialog; }
+  HWND Control(int id) const { return FindControl(FDialog, id); }
+  bool Checked(int id) const {
+    LRESULT r = 0;
+    return SendTo(Control(id), BM_GETCHECK, 0, 0, &r) && r == BST_CHECKED;
+  }
+  // Clicks a check box and waits until its state flipped.
+  bool Toggle(int id) const {
+    const bool before = Checked(id);
+    return FViewer.ClickButton(Control(id)) &&
+           WaitUntil([&] { return Checked(id) != before; }, 5000);
+  }
+  bool SetText(int id, const std::wstring& text) const {
+    return SendTo(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  bool Press(int id) const { return FViewer.ClickButton(GetDlgItem(FDialog, id)); }
+  bool WaitClosed() const {
+    return FViewer.WaitTopWindowGone(DORVEX_PREFERENCES_CLASS, kStateTimeoutMs);
+  }
+
+ private:
+  const TViewer& FViewer;
+  HWND FDialog = nullptr;
+};
+
+// OK keeps what was ticked; Cancel keeps nothing; the system's colour and font dialogs closed
+// with OK at their preset values change nothing.
+TEST_F(DorvexCommands, PreferencesOkSavesTheBoxesAndCancelChangesNothing) {
+  QuickSettings({L"BackColor=16777215", L"FontColor=0", L"FontName=Inconsolata"});
+  ASSERT_TRUE(Start(L""));
+  {
+    TPreferences p(V);
+    ASSERT_TRUE(p.Open()) << "no preferences dialog";
+    EXPECT_EQ(L"Vantrel Dorvex Preferences", WindowText(p.Dialog()));
+    EXPECT_FALSE(p.Checked(IDC_PREF_SPLASH));
+    EXPECT_FALSE(p.Checked(IDC_PREF_REOPEN));
+    ASSERT_TRUE(p.Toggle(IDC_PREF_SPLASH));
+    ASSERT_TRUE(p.Toggle(IDC_PREF_REOPEN));
+    // The colour dialogs and the font dialog, OK at once.
+    for (int id : {IDC_PREF_FONTCOLOR, IDC_PREF_BACKCOLOR, IDC_PREF_FONT}) {
+      SCOPED_TRACE(id);
+      ASSERT_TRUE(p.Press(id));
+      const HWND sys = V.WaitOwnedDialog(p.Dialog(), kStateTimeoutMs);
+      ASSERT_NE(nullptr, sys) << "no system dialog";
+      HWND ok = nullptr;
+      ASSERT_TRUE(WaitUntil([&] { return (ok = GetDlgItem(sys, IDOK)) != nullptr; }, 5000));
+      ASSERT_TRUE(V.ClickButton(ok));
+      ASSERT_TRUE(WaitUntil([&] { return !IsWindow(sys); }, 10000));
+    }
+    ASSERT_TRUE(p.Press(IDOK));
+    ASSERT_TRUE(p.WaitClosed());
+  }
+  EXPECT_TRUE(V.TopWindows(L"#32770").empty()) << "a message box without a table change";
+  {
+    TPreferences p(V);
+    ASSERT_TRUE(p.Open());
+    EXPECT_TRUE(p.Checked(IDC_PREF_SPLASH));
+    EXPECT_TRUE(p.Checked(IDC_PREF_REOPEN));
+    ASSERT_TRUE(p.Toggle(IDC_PREF_SPLASH));
+    ASSERT_TRUE(p.SetText(IDC_PREF_CODEPAGE, L"C:\\nowhere\\table.ilm"));
+    ASSERT_TRUE(p.Press(IDCANCEL));
+    ASSERT_TRUE(p.WaitClosed());
+  }
+  EXPECT_TRUE(V.TopWindows(L"#32770").empty()) << "a message box after Cancel";
+  CloseViewer();
+  EXPECT_EQ(std::optional<std::wstring>(L"True"), SettingValue(L"ShowSplash"));
+  EXPECT_EQ(std::optional<std::wstring>(L"True"), SettingValue(L"ReopenLast"));
+  EXPECT_EQ(std::optional<std::wstring>(L"16777215"), SettingValue(L"BackColor"));
+  EXPECT_EQ(std::optional<std::wstring>(L"0"), SettingValue(L"FontColor"));
+  EXPECT_EQ(std::optional<std::wstring>(L"Inconsolata"), SettingValue(L"FontName"));
+  const std::optional<std::wstring> table = SettingValue(L"SBCSTranslate");
+  EXPECT_TRUE(!table || table->empty()) << "Cancel kept the table path";
+}
+
+// A translation table chosen in the preferences says when it takes effect and does so with
+// the next file opened: the German sample's umlauts.
+TEST_F(DorvexCommands, ATranslationTableTakesEffectWithTheNextFileOpened) {
+  const std::wstring file = Sample("sample_pds_de273.xmi");
+  const std::wstring table =
+      WindowsPath(std::string(VT_SAMPLES_DIR) + "/../translate/tables/cp273.ilm");
+  ASSERT_TRUE(FileExists(table)) << "no table " << table;
+  TReader plain(file);
+  TReader german(file, table);
+  QuickSettings();
+  ASSERT_TRUE(Start(Quote(file)));
+  ExpectOpen(file);
+  const std::vector<TTreeNode> members = Members();
+  ASSERT_FALSE(members.empty());
+  const std::wstring member = members[0].Caption;
+  const std::vector<std::wstring> withGerman = german.MemberData(member, true, false);
+  ASSERT_NE(plain.MemberData(member, true, false), withGerman) << "the sample shows no difference";
+  bool umlaut = false;
+  for (const std::wstring& l : withGerman)
+    umlaut = umlaut ||
+             l.find_first_of(L"\u00e4\u00f6\u00fc\u00c4\u00d6\u00dc\u00df") != std::wstring::npos;
+  ASSERT_TRUE(umlaut) << "the table gives no umlaut";
+
+  {
+    TPreferences p(V);
+    ASSERT_TRUE(p.Open());
+    ASSERT_TRUE(p.SetText(IDC_PREF_CODEPAGE, table));
+    ASSERT_TRUE(p.Press(IDOK));
+    const std::optional<TMessageBox> box = V.WaitOwnedMessageBox(p.Dialog(), kStateTimeoutMs);
+    ASSERT_TRUE(box.has_value()) << "no message about the code page";
+    EXPECT_EQ(L"Changes to the Code Page will take effect when you open the next XMI file",
+              box->Text);
+    ASSERT_TRUE(V.AnswerMessageBox(*box));
+    ASSERT_TRUE(p.WaitClosed());
+  }
+  // The open file keeps its map.
+  ASSERT_NO_FATAL_FAILURE(SelectMember(member, L"Text (Translated)"));
+  EXPECT_TRUE(SameLines(plain.MemberData(member, true, false), V.MemoLines()));
+  // Opened again, it shows the table's letters.
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_OPEN, L"Open XMIT file", L"", file));
+  ExpectOpen(file);
+  ASSERT_NO_FATAL_FAILURE(SelectMember(member, L"Text (Translated)"));
+  EXPECT_TRUE(SameLines(withGerman, V.MemoLines()));
+  CloseViewer();
+  EXPECT_EQ(std::optional<std::wstring>(table), SettingValue(L"SBCSTranslate"));
+}
+
+// ---- Extract ----
+
+struct TExtractCase {
+  const char* Name;
+  bool Subfolder;
+};
+
+// The extract dialog proposes the file's folder; with the box ticked or not, the files equal
+// those the reader's extraction writes, and the completion message names the count and folder.
+TEST_F(DorvexCommands, ExtractWritesWhatTheReaderWritesWithAndWithoutTheSubfolder) {
+  const std::wstring file = Sample("sample_pds_fb80.xmi");
+  QuickSettings();
+  ASSERT_TRUE(Start(Quote(file)));
+  ExpectOpen(file);
+  for (const TExtractCase& c : {TExtractCase{"subfolder", true}, TExtractCase{"flat", false}}) {
+    SCOPED_TRACE(c.Name);
+    const std::wstring name(c.Name, c.Name + strlen(c.Name));
+    const std::wstring mine = OutFolder(L"extract-" + name);
+    const std::wstring theirs = OutFolder(L"reader-" + name);
+    TVTXMIParser parser;
+    parser.LoadXMIFile(file);
+    ExtractAllMembers(parser, theirs, c.Subfolder);
+
+    ASSERT_TRUE(V.PostCommand(IDM_EXTRACT));
+    const HWND dlg = V.WaitTopWindow(DORVEX_EXTRACT_CLASS, kStateTimeoutMs);
+    ASSERT_NE(nullptr, dlg) << "no extract dialog";
+    ASSERT_TRUE(WaitShown(dlg));
+    EXPECT_EQ(L"Extract All Data From XMI", WindowText(dlg));
+    const HWND path = FindControl(dlg, IDC_EXTRACT_PATH);
+    EXPECT_EQ(FolderOf(file) + L"\\", WindowText(path));
+    ASSERT_TRUE(SendTo(path, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(mine.c_str())));
+    ASSERT_TRUE(SetBox(FindControl(dlg, IDC_EXTRACT_SUBDIR), c.Subfolder));
+    ASSERT_TRUE(V.ClickButton(GetDlgItem(dlg, IDOK)));
+    const std::optional<TMessageBox> done = V.WaitOwnedMessageBox(V.Main(), 60000);
+    ASSERT_TRUE(done.has_value()) << "no completion message";
+    const std::wstring target = c.Subfolder ? mine + L"\\VANTREL.SAMPLE.JCL\\" : mine + L"\\";
+    EXPECT_EQ(L"Extracted 6 member(s) to " + target, done->Text);
+    ASSERT_TRUE(V.AnswerMessageBox(*done));
+    EXPECT_TRUE(SameTrees(theirs, mine));
+  }
+  CloseViewer();
+}
+
+// An extraction that stops names the member, the error and the files written before it; the
+// settings stay as they were.
+TEST_F(DorvexCommands, AnExtractionThatStopsIsReportedWithWhatWasWritten) {
+  const std::wstring file = Sample("sample_pds_fb80.xmi");
+  TVTXMIParser parser;
+  parser.LoadXMIFile(file);
+  ASSERT_GE(parser.MemberCount(), 2);
+  const std::wstring second = parser.MemberName(1);
+  const std::wstring out = OutFolder(L"extract-stops");
+  // A folder in the place of the second member's file.
+  ASSERT_TRUE(MakeFolder(out + L"\\" + second + L".txt"));
+  ASSERT_EQ(int(TVTXMIMemberContentType::ctEBCDICText), int(parser.GetContentType(second)));
+  QuickSettings({L"BackColor=255"});
+  ASSERT_TRUE(Start(Quote(file)));
+  ExpectOpen(file);
+  ASSERT_TRUE(V.PostCommand(IDM_EXTRACT));
+  const HWND dlg = V.WaitTopWindow(DORVEX_EXTRACT_CLASS, kStateTimeoutMs);
+  ASSERT_NE(nullptr, dlg) << "no extract dialog";
+  ASSERT_TRUE(WaitShown(dlg));
+  ASSERT_TRUE(SendTo(FindControl(dlg, IDC_EXTRACT_PATH), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>(out.c_str())));
+  ASSERT_TRUE(SetBox(FindControl(dlg, IDC_EXTRACT_SUBDIR), false));
+  ASSERT_TRUE(V.ClickButton(GetDlgItem(dlg, IDOK)));
+  const std::optional<TMessageBox> msg = V.WaitOwnedMessageBox(V.Main(), 60000);
+  ASSERT_TRUE(msg.has_value()) << "the stopped extraction was not reported";
+  // The member, the path that failed, and the one file written before it.
+  EXPECT_NE(std::wstring::npos, msg->Text.find(L" " + second + L":")) << msg->Text;
+  EXPECT_NE(std::wstring::npos, msg->Text.find(second + L".txt")) << msg->Text;
+  EXPECT_TRUE(EndsWith(msg->Text, L"1 file(s) were written before it.")) << msg->Text;
+  ASSERT_TRUE(V.AnswerMessageBox(*msg));
+  EXPECT_TRUE(FileExists(out + L"\\" + parser.MemberName(0) + L".txt"))
+      << "the file written before the error is gone";
+  CloseViewer();
+  EXPECT_EQ(std::optional<std::wstring>(L"255"), SettingValue(L"BackColor"));
+}
+
+}  // namespace
+
