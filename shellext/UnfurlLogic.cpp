@@ -60,8 +60,11 @@ std::wstring ClassKey(bool perUser) {
   return std::wstring(perUser ? L"Software\\Classes\\" : L"") + L"CLSID\\" + kCLSIDText;
 }
 
-std::wstring HandlerKey() {
-  return std::wstring(L"*\\shellex\\ContextMenuHandlers\\") + kClassName;
+TRegRoot HandlerRoot(bool perUser) { return ClassRoot(perUser); }
+
+std::wstring HandlerKey(bool perUser) {
+  return std::wstring(perUser ? L"Software\\Classes\\" : L"") +
+         L"*\\shellex\\ContextMenuHandlers\\" + kClassName;
 }
 
 std::wstring ApprovedKey() {
@@ -80,7 +83,7 @@ std::vector<TRegEntry> RegistrationEntries(bool perUser, const std::wstring& ser
       {root, cls + L"\\Version", L"", version},
       {root, cls + L"\\TypeLib", L"", kLIBIDText},
       {TRegRoot::rrLocalMachine, ApprovedKey(), kCLSIDText, kClassDescription, true},
-      {TRegRoot::rrClassesRoot, HandlerKey(), L"", kCLSIDText},
+      {HandlerRoot(perUser), HandlerKey(perUser), L"", kCLSIDText},
   };
 }
 
@@ -93,7 +96,7 @@ std::vector<TRegRemoval> UnregistrationSteps(bool perUser) {
       {root, cls + L"\\InprocServer32", L""},
       {root, cls, L""},
       {TRegRoot::rrLocalMachine, ApprovedKey(), kCLSIDText, true},
-      {TRegRoot::rrClassesRoot, HandlerKey(), L""},
+      {HandlerRoot(perUser), HandlerKey(perUser), L""},
   };
 }
 

@@ -70,8 +70,11 @@ struct TRegEntry {
 // HKEY_CURRENT_USER\Software\Classes\ for a per-user registration.
 TRegRoot ClassRoot(bool perUser);
 std::wstring ClassKey(bool perUser);
-// The handler key under HKEY_CLASSES_ROOT (for every file type, whatever the mode).
-std::wstring HandlerKey();
+// The handler key for every file type: under HKEY_CLASSES_ROOT per machine; under
+// HKEY_CURRENT_USER\Software\Classes\ per user, where a user without administrator rights can
+// write it (a new key made through HKEY_CLASSES_ROOT goes to the machine's hive).
+TRegRoot HandlerRoot(bool perUser);
+std::wstring HandlerKey(bool perUser);
 // The key of approved shell extensions under HKEY_LOCAL_MACHINE.
 std::wstring ApprovedKey();
 

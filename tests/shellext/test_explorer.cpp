@@ -21,6 +21,11 @@ using namespace explorer;
 const wchar_t kCLSID[] = L"{CE81C6AB-D4D8-4994-8785-1195BCCE634F}";
 const wchar_t kClassKey[] = L"CLSID\\{CE81C6AB-D4D8-4994-8785-1195BCCE634F}";
 const wchar_t kHandlerKey[] = L"*\\shellex\\ContextMenuHandlers\\UnfurlContextMenu";
+// The per-user handler key (under HKEY_CURRENT_USER) and the machine's own classes, which wine's
+// HKEY_CLASSES_ROOT shows and where a per-user registration must write nothing.
+const wchar_t kUserHandlerKey[] =
+    L"Software\\Classes\\*\\shellex\\ContextMenuHandlers\\UnfurlContextMenu";
+const wchar_t kMachineClasses[] = L"Software\\Classes\\";
 const wchar_t kApprovedKey[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
 const wchar_t kTypeLibKey[] = L"TypeLib\\{66BD0502-2648-4B17-B1B7-60D7E3E0624C}\\1.0";
@@ -116,6 +121,7 @@ struct TExpectedValue {
 std::vector<TExpectedValue> ClassValues(HKEY root, const std::wstring& prefix,
                                         const std::wstring& server) {
   const std::wstring k = prefix + kClassKey;
+  const bool perUser = root == HKEY_CURRENT_USER;
   return {
       {root, k, L"", L"UnfurlContextMenu Object"},
       {root, k + L"\\InprocServer32", L"", server},
@@ -123,7 +129,7 @@ std::vector<TExpectedValue> ClassValues(HKEY root, const std::wstring& prefix,
       {root, k + L"\\Version", L"", L"1.0"},
       {root, k + L"\\TypeLib", L"", L"{66BD0502-2648-4B17-B1B7-60D7E3E0624C}"},
       {HKEY_LOCAL_MACHINE, kApprovedKey, kCLSID, L"UnfurlContextMenu Object"},
-      {HKEY_CLASSES_ROOT, kHandlerKey, L"", kCLSID},
+      {root, perUser ? kUserHandlerKey : kHandlerKey, L"", kCLSID},
   };
 }
 
@@ -139,6 +145,7 @@ void ExpectNothingRegistered() {
   EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kClassKey));
   EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, std::wstring(L"Software\\Classes\\") + kClassKey));
   EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kHandlerKey));
+  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kUserHandlerKey));
   EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kTypeLibKey));
   EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kInterfaceKey));
   EXPECT_FALSE(RegString(HKEY_LOCAL_MACHINE, kApprovedKey, kCLSID).has_value());
@@ -180,11 +187,14 @@ TEST(Registration, UnregistrationRemovesTheRestWhenPartsAreAlreadyGone) {
   ASSERT_EQ(RegSvr(L"", gRun->Dll), 0);
 }
 
-TEST(Registration, PerUserPutsTheClassUnderTheUsersClassesAndTheHandlerUnderClassesRoot) {
+// Per user, the class and the handler both go to the user's own classes and nothing to the
+// machine's (which a user without administrator rights cannot write).
+TEST(Registration, PerUserPutsTheClassAndTheHandlerUnderTheUsersClasses) {
   ASSERT_EQ(RegSvr(L"/u", gRun->Dll), 0);
   ASSERT_EQ(RegSvr(L"/n /i:user", gRun->Dll), 0);
   ExpectValues(ClassValues(HKEY_CURRENT_USER, L"Software\\Classes\\", gRun->Dll));
-  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, std::wstring(L"Software\\Classes\\") + kClassKey));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, std::wstring(kMachineClasses) + kClassKey));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, std::wstring(kMachineClasses) + kHandlerKey));
   EXPECT_EQ(RegSvr(L"/u /n /i:user", gRun->Dll), 0);
   ExpectNothingRegistered();
   ASSERT_EQ(RegSvr(L"", gRun->Dll), 0);
@@ -210,9 +220,13 @@ TEST(Registration, DllInstallTakesUserInAnyLetterCase) {
     EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, std::wstring(L"Software\\Classes\\") + kClassKey),
               !c.PerUser)
         << Narrow(c.CmdLine);
-    EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, kHandlerKey)) << Narrow(c.CmdLine);
+    EXPECT_EQ(RegKeyExists(HKEY_CURRENT_USER, kUserHandlerKey), c.PerUser) << Narrow(c.CmdLine);
+    EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, std::wstring(kMachineClasses) + kHandlerKey),
+              !c.PerUser)
+        << Narrow(c.CmdLine);
     ASSERT_EQ(install(FALSE, c.CmdLine), S_OK);
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, userKey)) << Narrow(c.CmdLine);
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kUserHandlerKey)) << Narrow(c.CmdLine);
     EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kHandlerKey)) << Narrow(c.CmdLine);
   }
   FreeLibrary(dll);

@@ -102,8 +102,12 @@ TEST(UnfurlLogic, RegistrationEntriesOfBothModes) {
         {TRegRoot::rrLocalMachine,
          L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved",
          L"{CE81C6AB-D4D8-4994-8785-1195BCCE634F}", L"UnfurlContextMenu Object", true},
-        {TRegRoot::rrClassesRoot, L"*\\shellex\\ContextMenuHandlers\\UnfurlContextMenu", L"",
-         L"{CE81C6AB-D4D8-4994-8785-1195BCCE634F}"},
+        // Per user the handler goes with the class to the user's own classes: a user without
+        // administrator rights cannot create keys in the machine's classes.
+        {root,
+         std::wstring(perUser ? L"Software\\Classes\\" : L"") +
+             L"*\\shellex\\ContextMenuHandlers\\UnfurlContextMenu",
+         L"", L"{CE81C6AB-D4D8-4994-8785-1195BCCE634F}"},
     };
     const std::vector<TRegEntry> got = RegistrationEntries(perUser, server);
     ASSERT_EQ(got.size(), want.size());
