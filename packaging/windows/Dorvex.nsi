@@ -146,6 +146,7 @@ Section "Dorvex" SecMain
   SetOutPath "$INSTDIR\Licences"
   File /oname=Inconsolata-OFL.txt "${SRCDIR}\viewer\res\font\OFL.txt"
   File /oname=Inconsolata-README.txt "${SRCDIR}\viewer\res\font\README.txt"
+  File "${SRCDIR}\packaging\windows\winpthreads-licence.txt"
 
   SetOutPath "$TablesDir"
   !insertmacro VT_TABLES InstallTable
@@ -253,6 +254,7 @@ Section "Uninstall"
   Delete "$INSTDIR\Dorvex-Help.html"
   Delete "$INSTDIR\Licences\Inconsolata-OFL.txt"
   Delete "$INSTDIR\Licences\Inconsolata-README.txt"
+  Delete "$INSTDIR\Licences\winpthreads-licence.txt"
   RMDir "$INSTDIR\Licences"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir /REBOOTOK "$INSTDIR"
