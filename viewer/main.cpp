@@ -4,6 +4,7 @@
 #include <shobjidl.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/VTStrUtils.h"
@@ -362,7 +363,7 @@ void TfrmMain::CreateControls() {
                                nullptr);
   FLabPan1 = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
                              0, 0, 0, 0, FPanel, reinterpret_cast<HMENU>(IDC_LABPAN1), FInstance, nullptr);
-  FLabPan2 = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+  FLabPan2 = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
                              0, 0, 0, 0, FPanel, reinterpret_cast<HMENU>(IDC_LABPAN2), FInstance, nullptr);
   FCmdLaunch = CreateWindowExW(0, L"BUTTON", L"Launch", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0,
                                0, FPanel, reinterpret_cast<HMENU>(IDC_LAUNCH), FInstance, nullptr);
@@ -478,9 +479,33 @@ void TfrmMain::Layout() {
   const int rightW = cr.right > rightX ? cr.right - rightX : 0;
   HDWP dwp = BeginDeferWindowPos(3);
   dwp = DeferWindowPos(dwp, FTree, nullptr, 0, top, treeW, height, SWP_NOZORDER);
+  // The panel: the picture at the left, the buttons at its right edge, the two lines between;
+  // it grows when the second line needs more than one line of text at this width.
   int memoTop = top;
+  const int pic = Scale(32), bw = Scale(75), bh = Scale(25), gap = Scale(6);
+  int bx = rightW - gap - bw;
+  if (FPanelVisible && IsWindowVisible(FCmdLaunch)) bx -= gap + bw;
+  const int lx = gap + pic + gap;
+  const int lw = bx - gap - lx > 0 ? bx - gap - lx : 0;
+  int lineH = 0, secondH = 0;
   if (FPanelVisible) {
-    const int ph = Scale(kPanelHeight);
+    HDC dc = GetDC(FPanel);
+    HGDIOBJ old = SelectObject(dc, FUIFont ? static_cast<HGDIOBJ>(FUIFont) : GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICW tm = {};
+    GetTextMetricsW(dc, &tm);
+    lineH = tm.tmHeight + tm.tmExternalLeading;
+    const int len = GetWindowTextLengthW(FLabPan2);
+    std::wstring text(static_cast<size_t>(len) + 1, L'\0');
+    GetWindowTextW(FLabPan2, &text[0], len + 1);
+    text.resize(static_cast<size_t>(len));
+    RECT tr = {0, 0, lw > 0 ? lw : 1, 0};
+    DrawTextW(dc, text.c_str(), len, &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    secondH = tr.bottom > lineH ? tr.bottom : lineH;
+    SelectObject(dc, old);
+    ReleaseDC(FPanel, dc);
+  }
+  const int ph = std::max(Scale(kPanelHeight), Scale(3) + lineH + secondH + Scale(6));
+  if (FPanelVisible) {
     dwp = DeferWindowPos(dwp, FPanel, nullptr, rightX, top, rightW, ph, SWP_NOZORDER);
     memoTop += ph;
   }
@@ -488,23 +513,12 @@ void TfrmMain::Layout() {
                        bottom > memoTop ? bottom - memoTop : 0, SWP_NOZORDER);
   EndDeferWindowPos(dwp);
 
-  // The panel's parts: the picture at the left, the buttons at the right edge.
   if (FPanelVisible) {
-    const int ph = Scale(kPanelHeight);
-    const int pic = Scale(32);
-    const int bw = Scale(75), bh = Scale(25), gap = Scale(6);
     MoveWindow(FImgTopPan, gap, (ph - pic) / 2, pic, pic, TRUE);
-    int bx = rightW - gap - bw;
-    MoveWindow(FCmdSave, bx, (ph - bh) / 2, bw, bh, TRUE);
-    if (IsWindowVisible(FCmdLaunch)) {
-      bx -= gap + bw;
-      MoveWindow(FCmdLaunch, bx, (ph - bh) / 2, bw, bh, TRUE);
-    }
-    const int lx = gap + pic + gap;
-    const int lw = bx - gap - lx > 0 ? bx - gap - lx : 0;
-    const int lh = (ph - Scale(4)) / 2;
-    MoveWindow(FLabPan1, lx, Scale(3), lw, lh, TRUE);
-    MoveWindow(FLabPan2, lx, Scale(3) + lh, lw, lh, TRUE);
+    MoveWindow(FCmdSave, rightW - gap - bw, (ph - bh) / 2, bw, bh, TRUE);
+    if (IsWindowVisible(FCmdLaunch)) MoveWindow(FCmdLaunch, bx, (ph - bh) / 2, bw, bh, TRUE);
+    MoveWindow(FLabPan1, lx, Scale(3), lw, lineH, TRUE);
+    MoveWindow(FLabPan2, lx, Scale(3) + lineH, lw, secondH, TRUE);
   }
   InvalidateRect(FHandle, nullptr, TRUE);
 }
