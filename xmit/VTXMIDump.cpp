@@ -144,6 +144,20 @@ const char* TVTXMIParser::DumpCharacters() const {
   return FDumpChars;
 }
 
+void TVTXMIParser::FormatDumpLine(std::wstring& line, const uint8_t* data, size_t n, uint64_t off,
+                                  const char* disp) const {
+  const TDumpLayout layout(32);
+  line.resize(layout.LineLen);
+  PrimeDumpLine(&line[0], layout);
+  FillDumpLine(&line[0], layout, disp, data, std::min<size_t>(n, layout.W), off);
+}
+
+std::wstring TVTXMIParser::RecordDumpTitleLine(int64_t n, int64_t len, int64_t pos) {
+  char title[128];
+  const size_t k = RecordDumpTitle(title, n, len, pos);
+  return std::wstring(title, title + k);
+}
+
 void TVTXMIParser::HexDumpBuffer(const uint8_t* data, TVTStringList& sl, int64_t len,
                                  int32_t width) const {
   HexDumpBuffer(data, [&](const std::wstring& l) { sl.Add(l); }, len, width);

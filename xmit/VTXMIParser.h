@@ -308,4 +308,12 @@ class TVTXMIParser {
   mutable size_t FDumpHeaderAnsiWidth = 0;
   mutable char FDumpChars[256] = {};  // the character column's character for each byte
   void CacheRecordFormat(const TINMR02Record* first02);
+
+  // The views made on demand (VTXMILineSources.cpp) read records where they lie and make
+  // single lines with the same formatting as the reports.
+  friend class TVTXMIViewReader;
+  // One data line of a dump of 32 bytes per line: n bytes (up to 32) at dump offset off.
+  void FormatDumpLine(std::wstring& line, const uint8_t* data, size_t n, uint64_t off, const char* disp) const;
+  // The title line of record n of a record dump (GetRecordData).
+  static std::wstring RecordDumpTitleLine(int64_t n, int64_t len, int64_t pos);
 };
