@@ -44,6 +44,10 @@
 #define IDM_COPYALL 40014
 #define IDM_TOGGLEPANEL 40015
 #define IDM_TOGGLENATIVE 40016
+// Finding text in the pane: the find box (Ctrl+F), the next (F3) and previous (Shift+F3) match.
+#define IDM_FIND 40017
+#define IDM_FINDNEXT 40018
+#define IDM_FINDPREV 40019
 
 // Recent files: the items of the submenu "&Reopen a Recent XMI File", most recent first.
 #define IDM_MRU_FIRST 40100
@@ -52,6 +56,8 @@
 // Dialog classes (the dialog templates name them, so the tests find the dialogs by class).
 #define DORVEX_PREFERENCES_CLASS L"TfrmPreferences"
 #define DORVEX_EXTRACT_CLASS L"TfrmExtract"
+// The find box: a modeless tool window; "Find Next" is IDOK, "Cancel" IDCANCEL.
+#define DORVEX_FIND_CLASS L"TfrmFind"
 
 // Preferences dialog ("Vantrel Dorvex Preferences"); OK and Cancel are IDOK and IDCANCEL.
 #define IDC_PREF_MEMTEST 301
@@ -69,6 +75,14 @@
 #define IDC_EXTRACT_PATH 402
 #define IDC_EXTRACT_BROWSE 403
 #define IDC_EXTRACT_SUBDIR 404
+
+// Find box.
+#define IDC_FIND_TEXT 501
+#define IDC_FIND_CASE 502
+#define IDC_FIND_UP 503
+#define IDC_FIND_DOWN 504
+#define IDC_FIND_LABEL 505
+#define IDC_FIND_GROUP 506
 
 // About box links (SysLink controls).
 #define IDC_ABOUT_LINK_MAIL 207

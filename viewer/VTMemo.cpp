@@ -85,7 +85,31 @@ TVTMemo* TVTMemo::FromHandle(HWND wnd) {
 
 TVTMemo::TVTMemo(HWND wnd) : FHandle(wnd) {
   FPenRubber = CreatePen(PS_SOLID, 0, RGB(255, 255, 255));
-  FLines.OnChange = [this] { NewData(); };
+  FLines.OnChange = [this] {
+    FLogic.SetSource(nullptr);
+    FSource.reset();
+    NewData();
+  };
+}
+
+void TVTMemo::SetSource(std::unique_ptr<TVTLineSource> source) {
+  FLogic.SetSource(source.get());
+  FSource = std::move(source);
+  NewData();
+}
+
+void TVTMemo::Clear() {
+  // A list already empty raises no change: the source goes here either way.
+  FLogic.SetSource(nullptr);
+  FSource.reset();
+  FLines.Clear();
+  NewData();
+}
+
+void TVTMemo::ShowMatch(int64_t line, int64_t column, int64_t length) {
+  Raise(OnSelectedData);
+  FLogic.SelectInLine(line, column, length);
+  ScrollChanged();
 }
 
 TVTMemo::~TVTMemo() {
@@ -191,12 +215,22 @@ LRESULT TVTMemo::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       ShowPopupMenu(lParam);
       return 0;
 
-    // Read-only text for screen readers and test tools: the lines joined by CR LF.
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(TVTMemoLogic::JoinedLength(FLines, false));
-    case WM_GETTEXT:
+    // Read-only text for screen readers and test tools: the lines joined by CR LF. A view of
+    // more than kClipboardLimit characters answers as empty: making it all for one message
+    // would block the window for a long time and could not be handed over anyway.
+    case WM_GETTEXTLENGTH: {
+      size_t n = 0;
+      return TVTMemoLogic::JoinedLength(Source(), false, kClipboardLimit, n) ? static_cast<LRESULT>(n) : 0;
+    }
+    case WM_GETTEXT: {
+      size_t n = 0;
+      if (!TVTMemoLogic::JoinedLength(Source(), false, kClipboardLimit, n)) {
+        if (lParam != 0 && wParam > 0) *reinterpret_cast<wchar_t*>(lParam) = L'\0';
+        return 0;
+      }
       return static_cast<LRESULT>(TVTMemoLogic::CopyJoined(
-          FLines, false, reinterpret_cast<wchar_t*>(lParam), static_cast<size_t>(wParam)));
+          Source(), false, reinterpret_cast<wchar_t*>(lParam), static_cast<size_t>(wParam)));
+    }
     case WM_SETTEXT:
       return FALSE;
     default:
@@ -263,17 +297,23 @@ void TVTMemo::Paint() {
 
     HFONT font = MakeScreenFont(mem, FFontName, FLogic.FontCellWidth(rc.right));
     HGDIOBJ oldFont = font ? SelectObject(mem, font) : nullptr;
-    if (FLines.Count() > 0) {
+    if (FLogic.Count() > 0) {
       SIZE cell{};
       GetTextExtentPoint32W(mem, L"0", 1, &cell);
       FLogic.LayoutText(cell.cx, cell.cy, rc.bottom);
       // Only the rows of the page, and of each line only what can show.
-      const std::vector<std::wstring>& all = FLines.Lines();
-      const size_t top = static_cast<size_t>(FLogic.LineNum());
+      TVTLineSource& source = Source();
+      const int64_t top = FLogic.LineNum();
       const int32_t rows = FLogic.VisibleRowCount();
       const size_t cols = static_cast<size_t>(FLogic.VisibleColumns(rc.right));
       for (int32_t r = 0; r < rows; ++r) {
-        const std::wstring& line = all[top + static_cast<size_t>(r)];
+        // A line that cannot be made (the file changed under the view) shows empty rather
+        // than leaving the paint unfinished.
+        std::wstring line;
+        try {
+          line = source.Line(top + r);
+        } catch (const std::exception&) {
+        }
         const UINT n = static_cast<UINT>(std::min(line.size(), cols));
         if (n > 0)
           ExtTextOutW(mem, FLogic.OrgX(), FLogic.OrgY() + r * FLogic.CellHeight(), 0, nullptr,
@@ -385,9 +425,11 @@ void TVTMemo::CopyToClipboard() {
   });
 }
 
-void TVTMemo::CopyAllToClipboard() {
-  PutTextOnClipboard(FHandle, TVTMemoLogic::JoinedLength(FLines, true),
-                     [this](wchar_t* p, size_t cch) {
-                       TVTMemoLogic::CopyJoined(FLines, true, p, cch);
-                     });
+bool TVTMemo::CopyAllToClipboard() {
+  size_t length = 0;
+  if (!TVTMemoLogic::JoinedLength(Source(), true, kClipboardLimit, length)) return false;
+  PutTextOnClipboard(FHandle, length, [this](wchar_t* p, size_t cch) {
+    TVTMemoLogic::CopyJoined(Source(), true, p, cch);
+  });
+  return true;
 }

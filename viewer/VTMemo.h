@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "common/VTLineSource.h"
 #include "common/VTStringList.h"
 #include "viewer/VTMemoLogic.h"
 
@@ -30,11 +32,18 @@ class TVTMemo {
   TVTMemo(const TVTMemo&) = delete;
   TVTMemo& operator=(const TVTMemo&) = delete;
 
-  // The lines shown. Any change (one per update bracket) drops the selection, returns to the
-  // top line and repaints.
+  // The pane's own lines. Any change (one per update bracket) shows them instead of a source,
+  // drops the selection, returns to the top line and repaints.
   TVTStringList& Lines() { return FLines; }
   const TVTStringList& Lines() const { return FLines; }
-  void Clear() { FLines.Clear(); }
+  // Shows the lines of a source instead (null: the own lines again), as a change of the lines
+  // does. Only the lines on screen are asked for when painting.
+  void SetSource(std::unique_ptr<TVTLineSource> source);
+  // What is shown: the source or the own lines.
+  TVTLineSource& Source() const { return FLogic.Source(); }
+  int64_t Count() const { return FLogic.Source().Count(); }
+  // No lines, and no source.
+  void Clear();
 
   // Index of the line in the top row. Setting it neither repaints nor moves the scroll bar.
   int32_t LineNum() const { return FLogic.LineNum(); }
@@ -55,8 +64,14 @@ class TVTMemo {
   std::wstring SelectedText() const { return FLogic.SelectedText(); }
   // The selected block as text (the empty text without a selection).
   void CopyToClipboard();
-  // Every line followed by CR LF.
-  void CopyAllToClipboard();
+  // Every line followed by CR LF; false (and the clipboard untouched) when that text is longer
+  // than kClipboardLimit characters.
+  bool CopyAllToClipboard();
+  static constexpr size_t kClipboardLimit = size_t(256) << 20;
+
+  // Marks a found text: the line scrolled to the top row (as near as the last page allows) and
+  // the block selection over columns column .. column+length-1 of it.
+  void ShowMatch(int64_t line, int64_t column, int64_t length);
 
   // Raised after every scroll-bar update, when a selection is about to be replaced or dropped,
   // and when a mouse button comes up.
@@ -93,6 +108,7 @@ class TVTMemo {
 
   HWND FHandle;
   TVTStringList FLines;
+  std::unique_ptr<TVTLineSource> FSource;
   TVTMemoLogic FLogic{FLines};
   std::wstring FFontName = L"Inconsolata";
   COLORREF FFontColor = RGB(0, 0, 0);

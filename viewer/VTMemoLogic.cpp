@@ -31,7 +31,7 @@ void Append(const wchar_t* s, size_t n, wchar_t* buf, size_t room, size_t& pos) 
 
 int32_t TVTMemoLogic::Count() const {
   return static_cast<int32_t>(
-      std::min<size_t>(FLines.Count(), size_t(std::numeric_limits<int32_t>::max())));
+      std::clamp<int64_t>(FSource->Count(), 0, std::numeric_limits<int32_t>::max()));
 }
 
 int32_t TVTMemoLogic::EffectiveDisplayWidth() const {
@@ -263,6 +263,20 @@ void TVTMemoLogic::NewData() {
   FWheelRest = 0;
 }
 
+void TVTMemoLogic::SelectInLine(int64_t line, int64_t column, int64_t length) {
+  const int64_t count = Count();
+  if (line < 0 || line >= count || column < 0 || length < 1) return;
+  const int64_t rows = std::max(FLinesPerPage, 1);
+  // The line goes to the top row, or as near as the layout lets it come on the last page (so
+  // the block's row stays right at the next paint).
+  const int64_t top = std::max<int64_t>(std::min<int64_t>(line, count - rows + 1), 0);
+  FLineNum = ToInt32(top);
+  FWheelRest = 0;
+  FBX1 = ToInt32(column);
+  FBX2 = ToInt32(column + length - 1);
+  FBY1 = FBY2 = ToInt32(line - top);
+}
+
 std::wstring TVTMemoLogic::SelectedText() const {
   std::wstring out;
   if (FBX1 < 0) return out;
@@ -273,7 +287,7 @@ std::wstring TVTMemoLogic::SelectedText() const {
     const int64_t i = int64_t(FLineNum) + r;
     if (i < 0) continue;
     if (i >= count) break;  // rows below the end add nothing
-    const std::wstring& line = FLines[size_t(i)];
+    const std::wstring line = FSource->Line(i);
     if (first < line.size()) out.append(line, first, width);
     out += L"\r\n";
   }
@@ -296,6 +310,34 @@ size_t TVTMemoLogic::CopyJoined(const TVTStringList& lines, bool trailingBreak, 
   for (size_t i = 0; i < all.size() && pos < room; ++i) {
     Append(all[i].data(), all[i].size(), buf, room, pos);
     if (trailingBreak || i + 1 < all.size()) Append(L"\r\n", 2, buf, room, pos);
+  }
+  buf[pos] = L'\0';
+  return pos;
+}
+
+bool TVTMemoLogic::JoinedLength(TVTLineSource& lines, bool trailingBreak, size_t limit, size_t& length) {
+  const int64_t count = lines.Count();
+  // Every line adds at least its break: a cheap answer for views with very many lines.
+  if (count > 0 && uint64_t(count) > limit / 2 + 1) return false;
+  size_t n = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    n += lines.Line(i).size() + 2;
+    if (n - (trailingBreak ? 0 : 2) > limit) return false;
+  }
+  if (!trailingBreak && n > 0) n -= 2;
+  length = n;
+  return true;
+}
+
+size_t TVTMemoLogic::CopyJoined(TVTLineSource& lines, bool trailingBreak, wchar_t* buf, size_t cch) {
+  if (buf == nullptr || cch == 0) return 0;
+  const size_t room = cch - 1;
+  const int64_t count = lines.Count();
+  size_t pos = 0;
+  for (int64_t i = 0; i < count && pos < room; ++i) {
+    const std::wstring line = lines.Line(i);
+    Append(line.data(), line.size(), buf, room, pos);
+    if (trailingBreak || i + 1 < count) Append(L"\r\n", 2, buf, room, pos);
   }
   buf[pos] = L'\0';
   return pos;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/VTLineSource.h"
 #include "common/VTStringList.h"
 
 // A pixel position in the control's client area.
@@ -67,12 +68,18 @@ constexpr unsigned kVTWheelPageScroll = 0xFFFFFFFFu;
 
 class TVTMemoLogic {
  public:
-  explicit TVTMemoLogic(const TVTStringList& lines) : FLines(lines) {}
+  // The lines come from the list unless a source is set.
+  explicit TVTMemoLogic(const TVTStringList& lines) : FListSource(lines), FSource(&FListSource) {}
   TVTMemoLogic(const TVTMemoLogic&) = delete;
   TVTMemoLogic& operator=(const TVTMemoLogic&) = delete;
 
   // Number of lines, as the 32-bit figure the scroll arithmetic uses.
   int32_t Count() const;
+
+  // The lines shown: the source (not owned; it must outlive its use here) or, with null, the
+  // list given at construction. Nothing else changes (call NewData for a new view).
+  void SetSource(TVTLineSource* source) { FSource = source ? source : &FListSource; }
+  TVTLineSource& Source() const { return *FSource; }
 
   int32_t BorderLeft() const { return FBorderLeft; }
   void SetBorderLeft(int32_t v) { FBorderLeft = v; }
@@ -147,6 +154,11 @@ class TVTMemoLogic {
   // The lines were replaced: no selection, top line 0.
   void NewData();
 
+  // Marks columns column .. column+length-1 of line as the selected block and makes that line
+  // the top line, or on the last page the top line the next layout keeps (rows per page of the
+  // last paint; one before any paint). Nothing happens for a line outside the text.
+  void SelectInLine(int64_t line, int64_t column, int64_t length);
+
   // The characters under the block, each row that has a line followed by CR LF; empty without
   // a selection.
   std::wstring SelectedText() const;
@@ -154,10 +166,14 @@ class TVTMemoLogic {
   // --- Whole text ---
   // Length of the lines joined by CR LF; with trailingBreak also after the last line.
   static size_t JoinedLength(const TVTStringList& lines, bool trailingBreak);
+  // The same over a source, counted only up to limit: when the text is longer than limit the
+  // answer is false and length is not set. Every line up to the limit is made once.
+  static bool JoinedLength(TVTLineSource& lines, bool trailingBreak, size_t limit, size_t& length);
   // Copies as much of that text as fits into buf of cch elements followed by a NUL; returns the
   // characters copied without the NUL (0 and nothing written when buf is null or cch is 0).
   static size_t CopyJoined(const TVTStringList& lines, bool trailingBreak, wchar_t* buf,
                            size_t cch);
+  static size_t CopyJoined(TVTLineSource& lines, bool trailingBreak, wchar_t* buf, size_t cch);
 
  private:
   TVTMemoOutline RectOutline(TVTMemoPoint a, TVTMemoPoint b) const;
@@ -167,7 +183,8 @@ class TVTMemoLogic {
   bool ScrollPages(int64_t pages);
   bool SetTop(int64_t top);
 
-  const TVTStringList& FLines;
+  TVTStringListSource FListSource;
+  TVTLineSource* FSource;
   int32_t FLineNum = 0;
   int32_t FBX1 = -1;
   int32_t FBX2 = 0;

@@ -249,8 +249,8 @@ HDC TVTPrinter::ChoosePagesClassic(HWND owner, int64_t pageCount, int64_t& fromP
   return pd.hDC;
 }
 
-void TVTPrinter::Print(HWND owner, const TVTStringList& lines, int32_t displayWidth, const std::wstring& face) {
-  const int64_t count = static_cast<int64_t>(lines.Count());
+void TVTPrinter::Print(HWND owner, TVTLineSource& lines, int32_t displayWidth, const std::wstring& face) {
+  const int64_t count = lines.Count();
   if (count == 0) return;
   if (!AnyPrinterInstalled()) NoPrinter();
   const int64_t pages = vtprint::PageCount(count);
@@ -295,7 +295,7 @@ void TVTPrinter::Print(HWND owner, const TVTStringList& lines, int32_t displayWi
     SetBkMode(dc.Handle(), TRANSPARENT);
     int32_t row = 0;
     for (int64_t i = page.First; i <= page.Last; ++i, ++row) {
-      const std::wstring& line = lines[static_cast<size_t>(i)];
+      const std::wstring line = lines.Line(i);
       const int len = static_cast<int>(line.size() > static_cast<size_t>(INT_MAX) ? INT_MAX : line.size());
       if (len > 0) TextOutW(dc.Handle(), vtprint::kMargin, vtprint::LineTop(row, layout.LineHeight), line.c_str(), len);
     }

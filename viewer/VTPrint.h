@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/VTStringList.h"
+#include "common/VTLineSource.h"
 
 class TVTPrinter {
  public:
@@ -20,13 +20,13 @@ class TVTPrinter {
   // (UTF-8 message) when no printer is installed or the dialog fails.
   void PrintSetup(HWND owner);
 
-  // The platform's print dialog for the lines (pages of 60 lines, a page range may be chosen),
+  // The platform's print dialog for the lines, read one at a time (pages of 60 lines, a page range may be chosen),
   // then the chosen pages on the chosen printer: one line per text line, the character cell
   // sized so that displayWidth columns fill the page width, in the face given. Nothing happens
   // without lines or on Cancel. Throws std::runtime_error (UTF-8 message naming what failed)
   // when no printer is installed, the dialog fails or the printer reports an error; a job that
   // fails part-way is aborted.
-  void Print(HWND owner, const TVTStringList& lines, int32_t displayWidth, const std::wstring& face);
+  void Print(HWND owner, TVTLineSource& lines, int32_t displayWidth, const std::wstring& face);
 
   // When set, print jobs are written to this file rather than sent to the printer's port.
   std::wstring OutputFile;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "common/VTStrUtils.h"
+#include "common/VTTextWriter.h"
 #include "platform/VTFileStream.h"
 #include "platform/VTPlatform.h"
 #include "viewer/DorvexIds.h"
@@ -23,6 +24,7 @@
 #include "viewer/extract.h"
 #include "viewer/exFileVersionSupport.h"
 #include "viewer/exImageList.h"
+#include "xmit/VTXMILineSources.h"
 
 namespace {
 
@@ -118,6 +120,15 @@ void TfrmMain::RegisterClasses(HINSTANCE inst) {
   pc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   pc.lpszClassName = DORVEX_PANEL_CLASS;
   RegisterClassExW(&pc);
+
+  WNDCLASSEXW fc = {};
+  fc.cbSize = sizeof(fc);
+  fc.lpfnWndProc = FindProc;
+  fc.hInstance = inst;
+  fc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  fc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  fc.lpszClassName = DORVEX_FIND_CLASS;
+  RegisterClassExW(&fc);
 }
 
 TfrmMain::TfrmMain(HINSTANCE inst, const std::wstring& firstArgument, int showCommand)
@@ -156,6 +167,11 @@ TfrmMain::~TfrmMain() {
 }
 
 bool TfrmMain::TranslateAccelerator(MSG& msg) {
+  // The find box works as a dialog (Tab, Enter for Find Next, Esc to hide it); F3 and Shift+F3
+  // still search from there.
+  if (FFindBox && IsWindowVisible(FFindBox) && (msg.hwnd == FFindBox || IsChild(FFindBox, msg.hwnd)) &&
+      !(msg.message == WM_KEYDOWN && msg.wParam == VK_F3) && IsDialogMessageW(FFindBox, &msg))
+    return true;
   return FAccel && FHandle && ::TranslateAcceleratorW(FHandle, FAccel, &msg);
 }
 
@@ -346,6 +362,16 @@ void TfrmMain::CreateControls() {
   std::vector<ACCEL> keys;
   for (const vtcmd::TVTAccelerator& a : vtcmd::Accelerators())
     keys.push_back({static_cast<BYTE>(FVIRTKEY | a.Modifiers), a.Key, static_cast<WORD>(a.Id)});
+  // Find and its keys come after the table's commands.
+  keys.push_back({FVIRTKEY | FCONTROL, 'F', IDM_FIND});
+  keys.push_back({FVIRTKEY, VK_F3, IDM_FINDNEXT});
+  keys.push_back({FVIRTKEY | FSHIFT, VK_F3, IDM_FINDPREV});
+  if (HMENU edit = GetSubMenu(FMenu, 1)) {
+    AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(edit, MF_STRING, IDM_FIND, L"&Find...\tCtrl+F");
+    AppendMenuW(edit, MF_STRING, IDM_FINDNEXT, L"Find &Next\tF3");
+    AppendMenuW(edit, MF_STRING, IDM_FINDPREV, L"Find &Previous\tShift+F3");
+  }
   FAccel = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
 
   CreateToolBar();
@@ -684,6 +710,8 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
 }
 
 void TfrmMain::CloseXMIFile() {
+  // The pane's view may read through the parser: it goes first.
+  if (memOutput) memOutput->Clear();
   FParser.reset();
   FXMIFile.clear();
   SetCaption(vtview::ClosedCaption(FVersionText));
@@ -808,33 +836,36 @@ void TfrmMain::treeXMIChange() {
 
 void TfrmMain::SetViewMode(TXMIViewMode mode) {
   TVTStringList& lines = memOutput->Lines();
+  // The large views are made on demand from the file; the member list and the message are
+  // lists. The list is emptied (which drops any earlier view) before a new source is set.
+  std::unique_ptr<TVTLineSource> source;
   {
     TUpdateBracket bracket(lines);
     TBusyCursor busy;
-    lines.Clear();
+    memOutput->Clear();
     if (FParser) {
       const std::wstring member = SelectedMemberName();
       int32_t measure = 0;
       switch (mode) {
         case TXMIViewMode::vmNone: break;
-        case TXMIViewMode::vmLowLevel: FParser->DumpXMIRecordData(lines, 32); break;
+        case TXMIViewMode::vmLowLevel: source = MakeLowLevelSource(*FParser); break;
         case TXMIViewMode::vmMemberList: FParser->GetMemberList(lines); break;
         case TXMIViewMode::vmHexDumpTranslate:
         case TXMIViewMode::vmHexDumpNative:
           FParser->SetConvertData(vtview::ViewModeTranslates(mode));
-          FParser->GetMemberData(member, lines, true);
+          source = MakeMemberSource(*FParser, member, true, vtview::ViewModeTranslates(mode));
           break;
         case TXMIViewMode::vmTextTranslated:
         case TXMIViewMode::vmTextNative:
           measure = FParser->MaxRecordLength(member);
           FParser->SetConvertData(vtview::ViewModeTranslates(mode));
-          FParser->GetMemberData(member, lines, false);
+          source = MakeMemberSource(*FParser, member, false, vtview::ViewModeTranslates(mode));
           break;
         case TXMIViewMode::vmRecordText:
           measure = FParser->LRECL();
-          FParser->GetRecordText(lines, 0);
+          source = MakeRecordTextSource(*FParser);
           break;
-        case TXMIViewMode::vmRecordDump: FParser->GetRecordData(lines, 0); break;
+        case TXMIViewMode::vmRecordDump: source = MakeRecordDumpSource(*FParser); break;
         case TXMIViewMode::vmMessage:
           FParser->GetMessageLines(lines);
           for (size_t i = 0; i < lines.Count(); ++i)
@@ -845,6 +876,7 @@ void TfrmMain::SetViewMode(TXMIViewMode mode) {
       if (width >= 0) memOutput->SetDisplayWidth(width);
     }
   }
+  if (source) memOutput->SetSource(std::move(source));
   FViewMode = mode;
   ShowViewMode();
 }
@@ -867,14 +899,14 @@ void TfrmMain::ShowFileInfo(int kind) {
 
 void TfrmMain::memOutputNewScrollPos() {
   const std::wstring text = vtview::ScrollPosText(memOutput->LineNum(),
-                                                  static_cast<int64_t>(memOutput->Lines().Count()));
+                                                  memOutput->Count());
   SendMessageW(FStatus, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void TfrmMain::RefreshActions() {
   if (!memOutput) return;
   vtview::TActionInputs in;
-  in.HasLines = memOutput->Lines().Count() > 0;
+  in.HasLines = memOutput->Count() > 0;
   in.SelectionActive = memOutput->SelectionActive();
   in.FileOpen = FParser != nullptr;
   in.PanelHasText = GetWindowTextLengthW(FLabPan1) > 0;
@@ -907,14 +939,20 @@ void TfrmMain::OnCommand(int id) {
       if (memOutput->SelectionActive()) memOutput->CopyToClipboard();
       break;
     case IDM_COPYALL:
-      if (memOutput->Lines().Count() > 0) memOutput->CopyAllToClipboard();
+      if (memOutput->Count() > 0 && !memOutput->CopyAllToClipboard())
+        ShowMessage(L"This view is too large for the clipboard. Use Save Current Data to write it to a file "
+                    L"instead.",
+                    MB_ICONINFORMATION);
       break;
     case IDM_SAVEDATA: actSaveDataExecute(); break;
     case IDM_SAVERAW: actSaveRawDataExecute(); break;
     case IDM_PRINT:
-      if (memOutput->Lines().Count() > 0)
-        FPrinter.Print(FHandle, memOutput->Lines(), memOutput->DisplayWidth(), memOutput->FontName());
+      if (memOutput->Count() > 0)
+        FPrinter.Print(FHandle, memOutput->Source(), memOutput->DisplayWidth(), memOutput->FontName());
       break;
+    case IDM_FIND: actFindExecute(); break;
+    case IDM_FINDNEXT: FindNext(true); break;
+    case IDM_FINDPREV: FindNext(false); break;
     case IDM_PRINTSETUP: FPrinter.PrintSetup(FHandle); break;
     case IDM_EXTRACT: actExtractExecute(); break;
     case IDM_PREFERENCES: actPreferencesExecute(); break;
@@ -1006,7 +1044,12 @@ void TfrmMain::actSaveDataExecute() {
   const std::wstring chosen = AskFileName(true, vtcmd::SaveDataSpec(SelectedNodeKind(), SelectedCaption(), FXMIFile));
   if (chosen.empty()) return;
   TBusyCursor busy;
-  memOutput->Lines().SaveToFile(chosen);
+  // Line by line: a view made on demand is never held whole.
+  TVTLineSource& source = memOutput->Source();
+  TVTTextWriter f(chosen);
+  const int64_t count = source.Count();
+  for (int64_t i = 0; i < count; ++i) f.WriteLine(source.Line(i));
+  f.Close();
 }
 
 // Save Current Native Data: the member's host bytes; with the panel shown, what its Save does.
@@ -1117,4 +1160,132 @@ void TfrmMain::ShowPopupForTree() {
   }
   RefreshActions();
   TrackPopupMenu(FPopTree, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, FHandle, nullptr);
+}
+
+// ---- Find ----
+
+LRESULT CALLBACK TfrmMain::FindProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
+    SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+  switch (msg) {
+    case WM_COMMAND:
+      if (!self) break;
+      if (LOWORD(wp) == IDOK) {
+        try {
+          self->FindFromBox();
+        } catch (const std::exception& e) {
+          self->appEventsException(e);
+        }
+      } else if (LOWORD(wp) == IDCANCEL) {
+        ShowWindow(wnd, SW_HIDE);
+        SetFocus(self->memOutput ? self->memOutput->Handle() : self->FHandle);
+      }
+      return 0;
+    case WM_CLOSE:
+      SendMessageW(wnd, WM_COMMAND, IDCANCEL, 0);
+      return 0;
+    case WM_NCDESTROY:
+      if (self) self->FFindBox = nullptr;
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(wnd, msg, wp, lp);
+}
+
+void TfrmMain::CreateFindBox() {
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  RECT r = {0, 0, Scale(392), Scale(90)};
+  AdjustWindowRectEx(&r, style, FALSE, WS_EX_TOOLWINDOW);
+  RECT owner = {};
+  GetWindowRect(FHandle, &owner);
+  FFindBox = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, DORVEX_FIND_CLASS, L"Find", style,
+                             owner.right - (r.right - r.left) - Scale(40), owner.top + Scale(90), r.right - r.left,
+                             r.bottom - r.top, FHandle, nullptr, FInstance, this);
+  if (!FFindBox) throw std::runtime_error("The find box could not be made");
+  auto add = [this](const wchar_t* cls, const wchar_t* text, DWORD st, int x, int y, int w, int h, int id,
+                    DWORD ex = 0) {
+    HWND c = CreateWindowExW(ex, cls, text, WS_CHILD | WS_VISIBLE | st, Scale(x), Scale(y), Scale(w), Scale(h),
+                             FFindBox, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), FInstance, nullptr);
+    if (c && FUIFont) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(FUIFont), FALSE);
+    return c;
+  };
+  add(L"STATIC", L"Fi&nd what:", SS_LEFT, 8, 12, 70, 18, IDC_FIND_LABEL);
+  add(L"EDIT", L"", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, 80, 9, 200, 22, IDC_FIND_TEXT, WS_EX_CLIENTEDGE);
+  add(L"BUTTON", L"Match &case", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 8, 50, 110, 20, IDC_FIND_CASE);
+  add(L"BUTTON", L"Direction", BS_GROUPBOX, 130, 36, 150, 46, IDC_FIND_GROUP);
+  add(L"BUTTON", L"&Up", WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 142, 55, 55, 20, IDC_FIND_UP);
+  add(L"BUTTON", L"&Down", BS_AUTORADIOBUTTON, 205, 55, 65, 20, IDC_FIND_DOWN);
+  add(L"BUTTON", L"&Find Next", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 292, 8, 92, 25, IDOK);
+  add(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 292, 40, 92, 25, IDCANCEL);
+  CheckRadioButton(FFindBox, IDC_FIND_UP, IDC_FIND_DOWN, IDC_FIND_DOWN);
+}
+
+// Ctrl+F: the find box, its text selected (a selected block of one row proposes its text).
+void TfrmMain::actFindExecute() {
+  if (!FFindBox) CreateFindBox();
+  HWND edit = GetDlgItem(FFindBox, IDC_FIND_TEXT);
+  if (memOutput->SelectionActive() && memOutput->Logic().BY1() == memOutput->Logic().BY2()) {
+    std::wstring sel = memOutput->SelectedText();
+    if (sel.size() >= 2 && sel.compare(sel.size() - 2, 2, L"\r\n") == 0) sel.resize(sel.size() - 2);
+    if (!sel.empty()) SetWindowTextW(edit, sel.c_str());
+  }
+  ShowWindow(FFindBox, SW_SHOW);
+  SetForegroundWindow(FFindBox);
+  SetFocus(edit);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+}
+
+void TfrmMain::FindFromBox() {
+  if (!FFindBox) return;
+  HWND edit = GetDlgItem(FFindBox, IDC_FIND_TEXT);
+  const int n = GetWindowTextLengthW(edit);
+  std::wstring text(static_cast<size_t>(std::max(n, 0)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(edit, text.data(), n + 1)));
+  FFindRequest.Text = text;
+  FFindRequest.MatchCase = IsDlgButtonChecked(FFindBox, IDC_FIND_CASE) == BST_CHECKED;
+  FFindRequest.Down = IsDlgButtonChecked(FFindBox, IDC_FIND_UP) != BST_CHECKED;
+  FindNext(FFindRequest.Down);
+}
+
+// Searches from just after (down) or before (up) the selected block's start, or from the top
+// line without a selection. A long search shows the busy cursor and stops at Esc.
+void TfrmMain::FindNext(bool down) {
+  if (FFindRequest.Text.empty()) {
+    actFindExecute();
+    return;
+  }
+  if (!memOutput || memOutput->Count() == 0) return;
+  const TVTMemoLogic& logic = memOutput->Logic();
+  int64_t line = memOutput->LineNum();
+  int64_t column = 0;
+  if (logic.SelectionActive()) {
+    line += logic.BY1();
+    column = int64_t(logic.BX1()) + (down ? 1 : 0);
+  }
+  TVTFindRequest request = FFindRequest;
+  request.Down = down;
+  TVTFindHit hit;
+  TVTFindOutcome outcome;
+  {
+    TBusyCursor busy;
+    // Esc pressed while searching (other keys typed meanwhile are dropped with it).
+    auto escape = [] {
+      MSG m;
+      bool stop = false;
+      while (PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE))
+        if (m.wParam == VK_ESCAPE) stop = true;
+      return stop;
+    };
+    outcome = VTFindText(memOutput->Source(), request, line, column, hit, escape, 2048);
+  }
+  if (outcome == TVTFindOutcome::Found) {
+    memOutput->ShowMatch(hit.Line, hit.Column, static_cast<int64_t>(request.Text.size()));
+    RefreshActions();
+  } else if (outcome == TVTFindOutcome::NotFound) {
+    ShowMessage(L"Cannot find \"" + request.Text + L"\"", MB_ICONINFORMATION);
+  }
 }

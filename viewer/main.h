@@ -12,6 +12,7 @@
 
 #include "viewer/VTAppSettings.h"
 #include "viewer/VTCommands.h"
+#include "viewer/VTFind.h"
 #include "viewer/VTPrint.h"
 #include "viewer/VTViewLogic.h"
 #include "xmit/VTXMIParser.h"
@@ -41,6 +42,7 @@ class TfrmMain {
  private:
   static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK PanelProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK FindProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
 
   void CreateControls();
@@ -86,6 +88,12 @@ class TfrmMain {
   void cmdSaveClick();
   void cmdLaunchClick();
   void actTogglePanelExecute();
+  // Find: the find box (made at its first use, then shown and hidden), and a search from the
+  // current position (the selected block, else the top line) in the given direction.
+  void actFindExecute();
+  void FindFromBox();
+  void FindNext(bool down);
+  void CreateFindBox();
   void ShowPopupForTree();
 
   std::wstring SelectedMemberName() const;
@@ -143,4 +151,6 @@ class TfrmMain {
   // Temporary files of "Launch", deleted at shutdown.
   std::vector<std::wstring> FTempFiles;
   std::wstring FVersionText;
+  HWND FFindBox = nullptr;
+  TVTFindRequest FFindRequest;
 };

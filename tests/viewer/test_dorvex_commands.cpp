@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/VTStrUtils.h"
 #include "support/XmitWriter.h"
 #include "tests/viewer/ViewerClient.h"
 // After windows.h (by the client header), which it needs.
@@ -982,3 +983,105 @@ TEST_F(DorvexCommands, AnExtractionThatStopsIsReportedWithWhatWasWritten) {
 
 }  // namespace
 
+
+// ---- Find ----
+
+namespace {
+
+// The first match of text (case-blind, ASCII) at or after (line, column), as the viewer finds
+// it; line -1 when there is none.
+std::pair<int64_t, size_t> FirstMatch(const std::vector<std::wstring>& lines, const std::wstring& text,
+                                      size_t line, size_t column) {
+  auto lower = [](std::wstring s) {
+    for (wchar_t& c : s)
+      if (c >= L'A' && c <= L'Z') c = wchar_t(c + 32);
+    return s;
+  };
+  const std::wstring want = lower(text);
+  for (size_t i = line; i < lines.size(); ++i) {
+    const size_t at = lower(lines[i]).find(want, i == line ? column : 0);
+    if (at != std::wstring::npos) return {int64_t(i), at};
+  }
+  return {-1, 0};
+}
+
+std::wstring ScrollText(int64_t line, size_t count) {
+  return L"Line: " + vtstr::FormatThousands(line + 1) + L" of " + vtstr::FormatThousands(int64_t(count));
+}
+
+}  // namespace
+
+// Find through the find box marks the match (the status shows its line, Copy gives its text),
+// F3 and Shift+F3 go to the next and back, and a text that is not there is reported.
+TEST_F(DorvexCommands, FindMarksTheMatchAndReportsAMiss) {
+  const std::wstring file = Sample("sample_pds_fb80.xmi");
+  TReader reader(file);
+  QuickSettings();
+  ASSERT_TRUE(Start(Quote(file)));
+  ExpectOpen(file);
+  ASSERT_TRUE(V.PostCommand(IDM_VIEWSTRUCTURE));
+  ASSERT_EQ(L"View Mode:  XMI Low Level",
+            WaitFor([&] { return V.StatusText(2); }, L"View Mode:  XMI Low Level"));
+  const std::vector<std::wstring> lines = reader.LowLevel(true);
+  ASSERT_GT(lines.size(), 200u) << "the view should be longer than a page";
+  // A piece of ten characters with a capital letter that occurs twice in the first half of the
+  // view (so the viewer can make each match's line the top line), searched in small letters.
+  std::wstring needle;
+  std::pair<int64_t, size_t> first{-1, 0}, second{-1, 0};
+  for (size_t i = lines.size() / 4; i < lines.size() / 2 && needle.empty(); ++i) {
+    for (size_t col = 0; col + 10 <= lines[i].size() && needle.empty(); ++col) {
+      const std::wstring piece = lines[i].substr(col, 10);
+      if (std::none_of(piece.begin(), piece.end(), [](wchar_t c) { return c >= L'A' && c <= L'Z'; })) continue;
+      const auto a = FirstMatch(lines, piece, 0, 0);
+      const auto b = FirstMatch(lines, piece, size_t(a.first), a.second + 1);
+      if (a.first > 0 && b.first > a.first && b.first < int64_t(lines.size() / 2)) {
+        needle = piece;
+        first = a;
+        second = b;
+      }
+    }
+  }
+  ASSERT_FALSE(needle.empty()) << "no piece that occurs twice";
+  for (wchar_t& c : needle)
+    if (c >= L'A' && c <= L'Z') c = wchar_t(c + 32);
+
+  ASSERT_TRUE(V.PostCommand(IDM_FIND));
+  const HWND box = V.WaitTopWindow(DORVEX_FIND_CLASS, kStateTimeoutMs);
+  ASSERT_NE(nullptr, box);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(box) != FALSE; }, 5000));
+  const HWND edit = FindControl(box, IDC_FIND_TEXT, L"Edit");
+  ASSERT_NE(nullptr, edit);
+  ASSERT_TRUE(SendTo(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(needle.c_str())));
+  ASSERT_TRUE(V.ClickButton(FindControl(box, IDOK, L"Button")));
+
+  // The match: its line on top, its text the selected block.
+  auto expectMatch = [&](const std::pair<int64_t, size_t>& m, const char* what) {
+    const std::wstring status = ScrollText(m.first, lines.size());
+    EXPECT_EQ(status, WaitFor([&] { return V.StatusText(1); }, status)) << what;
+    ASSERT_TRUE(SetClipboardText(L"before the copy"));
+    ASSERT_TRUE(V.PostCommand(IDM_COPY));
+    V.Settle();
+    const std::wstring want = lines[size_t(m.first)].substr(m.second, needle.size()) + L"\r\n";
+    std::optional<std::wstring> clip;
+    WaitUntil([&] { return (clip = ClipboardText()) == want; }, 5000);
+    EXPECT_EQ(std::optional<std::wstring>(want), clip) << what;
+  };
+  ASSERT_NO_FATAL_FAILURE(expectMatch(first, "Find Next"));
+  ASSERT_TRUE(V.PostCommand(IDM_FINDNEXT));
+  ASSERT_NO_FATAL_FAILURE(expectMatch(second, "F3"));
+  ASSERT_TRUE(V.PostCommand(IDM_FINDPREV));
+  ASSERT_NO_FATAL_FAILURE(expectMatch(first, "Shift+F3"));
+  // The pane still shows the whole view.
+  EXPECT_TRUE(SameLines(lines, V.MemoLines()));
+
+  // A miss says so and leaves the block where it was.
+  const std::wstring missing = L"no such text in this file";
+  ASSERT_TRUE(SendTo(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(missing.c_str())));
+  ASSERT_TRUE(V.ClickButton(FindControl(box, IDOK, L"Button")));
+  const std::optional<TMessageBox> mb = V.WaitMessageBox(kStateTimeoutMs);
+  ASSERT_TRUE(mb.has_value()) << "no message for a text that is not there";
+  EXPECT_EQ(L"Cannot find \"" + missing + L"\"", mb->Text);
+  EXPECT_TRUE(V.AnswerMessageBox(*mb));
+  EXPECT_EQ(ScrollText(first.first, lines.size()), V.StatusText(1));
+  CloseViewer();
+}
