@@ -3,11 +3,17 @@
 // its start to the data set's view painted; from the selection of the last member to its view
 // painted; the viewer's peak memory. Also the start of an empty viewer, for reference.
 //   time_dorvex DORVEX.EXE FILE... [--runs N]
+//   time_dorvex --big DORVEX.EXE FILE...
+// With --big, for each (large) file: one plain read of the file (the I/O floor); the start to
+// the data set's view painted; the jump to the end of that view (SB_BOTTOM); the low-level view
+// chosen to its first page painted and its end; a search through the whole low-level view for
+// a text that is not there (the time until the viewer says so); the viewer's peak memory.
 // Not a test: it prints figures (the medians of N runs, default 3).
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -78,9 +84,104 @@ TRun TimeViewer(const std::wstring& exe, const std::wstring& file) {
   return r;
 }
 
+// One plain read of the whole file in 1 MiB pieces: the I/O floor of any view of it.
+double PlainRead(const std::wstring& file, int64_t& bytes) {
+  bytes = 0;
+  const Clock::time_point t0 = Clock::now();
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  std::vector<char> buf(1 << 20);
+  DWORD got = 0;
+  while (ReadFile(h, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr) && got > 0) bytes += got;
+  CloseHandle(h);
+  return Seconds(t0, Clock::now());
+}
+
+// The line count the status bar reports ("Line: X of N").
+int64_t StatusLineCount(const TViewer& v) {
+  const std::wstring s = v.StatusText(1);
+  const size_t of = s.rfind(L" of ");
+  if (of == std::wstring::npos) return 0;
+  std::wstring digits;
+  for (wchar_t c : s.substr(of + 4))
+    if (c >= L'0' && c <= L'9') digits += c;
+  return digits.empty() ? 0 : _wtoi64(digits.c_str());
+}
+
+// Scrolls the pane to its end and waits for the paint; the seconds it took.
+double JumpToEnd(const TViewer& v) {
+  HWND memo = FindControl(v.Main(), IDC_MEMO);
+  const std::wstring before = v.StatusText(1);
+  const Clock::time_point t0 = Clock::now();
+  SendTo(memo, WM_VSCROLL, SB_BOTTOM, 0);
+  WaitUntil([&] { return v.StatusText(1) != before && PanePainted(v.Main()); }, 60000, 1);
+  return Seconds(t0, Clock::now());
+}
+
+int TimeBig(const std::wstring& exe, const std::vector<std::wstring>& files) {
+  std::printf("%-16s %8s %8s %8s %8s %8s %8s %9s %8s %8s\n", "file", "MB", "read", "open", "end", "lowlevel",
+              "end", "find MB/s", "lines", "peak MiB");
+  for (const std::wstring& f : files) {
+    int64_t bytes = 0;
+    const double read = PlainRead(f, bytes);
+    TViewer v;
+    const Clock::time_point t0 = Clock::now();
+    if (!v.Start(exe, Quote(f), 600000)) return 1;
+    if (!WaitUntil([&] { return !v.StatusText(2).empty() && PanePainted(v.Main()); }, 600000, 2)) return 1;
+    const double open = Seconds(t0, Clock::now());
+    const double end1 = JumpToEnd(v);
+
+    const Clock::time_point t1 = Clock::now();
+    v.PostCommand(IDM_VIEWSTRUCTURE);
+    WaitUntil([&] { return v.StatusText(2) == L"View Mode:  XMI Low Level" && PanePainted(v.Main()); }, 600000, 2);
+    const double low = Seconds(t1, Clock::now());
+    const int64_t lines = StatusLineCount(v);
+    const double end2 = JumpToEnd(v);
+    SendTo(FindControl(v.Main(), IDC_MEMO), WM_VSCROLL, SB_TOP, 0);
+
+    // A text that is in no line: the search reads the whole view.
+    double findRate = 0;
+    v.PostCommand(IDM_FIND);
+    if (HWND box = v.WaitTopWindow(DORVEX_FIND_CLASS, 30000)) {
+      const std::wstring needle = L"no such text anywhere";
+      SendTo(FindControl(box, IDC_FIND_TEXT, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(needle.c_str()));
+      const Clock::time_point t2 = Clock::now();
+      v.ClickButton(FindControl(box, IDOK, L"Button"));
+      if (std::optional<TMessageBox> miss = v.WaitMessageBox(600000)) {
+        const double find = Seconds(t2, Clock::now());
+        // The view's text: its lines, about 116 characters each.
+        findRate = find > 0 ? static_cast<double>(lines) * 116.0 / 1e6 / find : 0;
+        v.AnswerMessageBox(*miss);
+      }
+    }
+    double peak = 0;
+    HANDLE proc = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, v.ProcessId());
+    if (proc) {
+      PROCESS_MEMORY_COUNTERS pmc = {};
+      if (GetProcessMemoryInfo(proc, &pmc, sizeof(pmc)))
+        peak = static_cast<double>(std::max(pmc.PeakWorkingSetSize, pmc.PeakPagefileUsage)) / (1024.0 * 1024.0);
+      CloseHandle(proc);
+    }
+    v.Close(120000);
+    std::printf("%-16ls %8.1f %7.3fs %7.3fs %7.3fs %7.3fs %7.3fs %9.0f %8lld %8.1f\n",
+                vtplatform::ExtractFileName(f).c_str(), static_cast<double>(bytes) / 1e6, read, open, end1, low,
+                end2, findRate, static_cast<long long>(lines), peak);
+  }
+  std::printf("\nread: one plain read of the file; open: start to the data set's view painted; end: the\n"
+              "jump to the last page painted; lowlevel: the low-level view chosen to its first page\n"
+              "painted; find: a search of the whole low-level view for an absent text (about 116\n"
+              "characters a line); peak: the viewer's peak memory.\n");
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc >= 4 && std::wstring(argv[1]) == L"--big") {
+    WriteSettings({L"[Dorvex]", L"ShowSplash=False", L"ReopenLast=False"});
+    return TimeBig(argv[2], std::vector<std::wstring>(argv + 3, argv + argc));
+  }
   int runs = 3;
   std::vector<std::wstring> files;
   for (int i = 2; i < argc; ++i) {
