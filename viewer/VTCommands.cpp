@@ -190,16 +190,16 @@ std::wstring DialogDefaultExtension(const std::wstring& ext) {
   return ext.substr(i);
 }
 
-TVTFileDialogSpec OpenDialogSpec() {
-  TVTFileDialogSpec s;
+TVTFileDialogSetup OpenDialogSetup() {
+  TVTFileDialogSetup s;
   s.Title = L"Open XMIT file";
   s.DefaultExt = L".xmi";
   s.Filters = ParseFilter(L"XMIT files (*.xmi, *.xmit)|*.xmi; *.xmit|All Files (*.*)|*.*");
   return s;
 }
 
-TVTFileDialogSpec SaveDataSpec(TVTNodeKind kind, const std::wstring& nodeCaption, const std::wstring& xmiFile) {
-  TVTFileDialogSpec s;
+TVTFileDialogSetup SaveDataSetup(TVTNodeKind kind, const std::wstring& nodeCaption, const std::wstring& xmiFile) {
+  TVTFileDialogSetup s;
   s.DefaultExt = L".txt";
   s.Filters = ParseFilter(L"Text Files (*.txt)|*.txt");
   s.Folder = vtplatform::ExtractFileDir(xmiFile);
@@ -207,8 +207,8 @@ TVTFileDialogSpec SaveDataSpec(TVTNodeKind kind, const std::wstring& nodeCaption
   return s;
 }
 
-TVTFileDialogSpec SaveRawSpec(TVTNodeKind kind, const std::wstring& nodeCaption, const std::wstring& xmiFile) {
-  TVTFileDialogSpec s;
+TVTFileDialogSetup SaveRawSetup(TVTNodeKind kind, const std::wstring& nodeCaption, const std::wstring& xmiFile) {
+  TVTFileDialogSetup s;
   s.DefaultExt = L".dat";
   s.Filters = ParseFilter(L"Text Files (*.txt)|*.txt|Data Files (*.dat)|*.dat|All Files (*.*)|*.*");
   s.Folder = vtplatform::ExtractFileDir(xmiFile);
@@ -227,9 +227,9 @@ std::wstring EmbeddedFilterText(TVTXMIMemberContentType ct) {
   }
 }
 
-TVTFileDialogSpec SaveEmbeddedSpec(TVTXMIMemberContentType ct, const std::wstring& derivedExt,
+TVTFileDialogSetup SaveEmbeddedSetup(TVTXMIMemberContentType ct, const std::wstring& derivedExt,
                                    const std::wstring& newName) {
-  TVTFileDialogSpec s;
+  TVTFileDialogSetup s;
   s.Title = L"Save Embedded Data";
   s.DefaultExt = derivedExt;
   s.Filters = ParseFilter(EmbeddedFilterText(ct));

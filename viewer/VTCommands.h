@@ -110,7 +110,7 @@ std::vector<TVTFileFilter> ParseFilter(const std::wstring& text);
 
 // Everything a file dialog is given. Empty strings mean "the platform's own": its default
 // title, its last folder, no proposed name.
-struct TVTFileDialogSpec {
+struct TVTFileDialogSetup {
   std::wstring Title;
   std::wstring DefaultExt;  // with its dot (".txt")
   std::vector<TVTFileFilter> Filters;
@@ -127,15 +127,15 @@ unsigned FilterIndexForExtension(const std::vector<TVTFileFilter>& filters, cons
 enum class TVTNodeKind { nkNone, nkFile, nkDataSet, nkMember, nkMessage };
 
 // "Open XMIT file".
-TVTFileDialogSpec OpenDialogSpec();
+TVTFileDialogSetup OpenDialogSetup();
 // "Save Current Data": text, proposed node caption + ".txt" for a member or the data set,
 // starting in the open file's folder.
-TVTFileDialogSpec SaveDataSpec(TVTNodeKind kind, const std::wstring& nodeCaption, const std::wstring& xmiFile);
+TVTFileDialogSetup SaveDataSetup(TVTNodeKind kind, const std::wstring& nodeCaption, const std::wstring& xmiFile);
 // "Save Current Native Data": host bytes, proposed node caption + ".dat".
-TVTFileDialogSpec SaveRawSpec(TVTNodeKind kind, const std::wstring& nodeCaption, const std::wstring& xmiFile);
+TVTFileDialogSetup SaveRawSetup(TVTNodeKind kind, const std::wstring& nodeCaption, const std::wstring& xmiFile);
 // "Save Embedded Data": the embedded file's own kind. newName is the proposed full path
 // (the open file's folder + member + derivedExt).
-TVTFileDialogSpec SaveEmbeddedSpec(TVTXMIMemberContentType ct, const std::wstring& derivedExt,
+TVTFileDialogSetup SaveEmbeddedSetup(TVTXMIMemberContentType ct, const std::wstring& derivedExt,
                                    const std::wstring& newName);
 // The filter of the embedded-data dialog, in its "|" form, by content type.
 std::wstring EmbeddedFilterText(TVTXMIMemberContentType ct);

@@ -998,8 +998,9 @@ vtcmd::TVTNodeKind TfrmMain::SelectedNodeKind() const {
   }
 }
 
-// An open or save dialog as the spec of the command describes it; the chosen path or empty.
-std::wstring TfrmMain::AskFileName(bool save, const vtcmd::TVTFileDialogSpec& spec) {
+// An open or save dialog set up as the command asks (title, filters, folder, name); the chosen
+// path or empty.
+std::wstring TfrmMain::AskFileName(bool save, const vtcmd::TVTFileDialogSetup& setup) {
   IFileDialog* dlg = nullptr;
   HRESULT hr = save ? CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileDialog,
                                        reinterpret_cast<void**>(&dlg))
@@ -1007,21 +1008,21 @@ std::wstring TfrmMain::AskFileName(bool save, const vtcmd::TVTFileDialogSpec& sp
                                        reinterpret_cast<void**>(&dlg));
   if (FAILED(hr) || !dlg) throw std::runtime_error("The file dialog could not be shown");
   std::vector<COMDLG_FILTERSPEC> filters;
-  for (const vtcmd::TVTFileFilter& f : spec.Filters) filters.push_back({f.Description.c_str(), f.Pattern.c_str()});
+  for (const vtcmd::TVTFileFilter& f : setup.Filters) filters.push_back({f.Description.c_str(), f.Pattern.c_str()});
   if (!filters.empty()) {
     dlg->SetFileTypes(static_cast<UINT>(filters.size()), filters.data());
     // The type that matches the default extension is the one selected, so a name that has the
     // extension keeps it (a dialog adds the selected type's extension to a name without it).
-    const UINT type = vtcmd::FilterIndexForExtension(spec.Filters, spec.DefaultExt);
+    const UINT type = vtcmd::FilterIndexForExtension(setup.Filters, setup.DefaultExt);
     if (type > 0) dlg->SetFileTypeIndex(type);
   }
-  if (!spec.Title.empty()) dlg->SetTitle(spec.Title.c_str());
-  const std::wstring ext = vtcmd::DialogDefaultExtension(spec.DefaultExt);
+  if (!setup.Title.empty()) dlg->SetTitle(setup.Title.c_str());
+  const std::wstring ext = vtcmd::DialogDefaultExtension(setup.DefaultExt);
   if (!ext.empty()) dlg->SetDefaultExtension(ext.c_str());
-  if (!spec.FileName.empty()) dlg->SetFileName(spec.FileName.c_str());
+  if (!setup.FileName.empty()) dlg->SetFileName(setup.FileName.c_str());
   IShellItem* folder = nullptr;
-  if (!spec.Folder.empty() && vtplatform::DirectoryExists(spec.Folder) &&
-      SUCCEEDED(SHCreateItemFromParsingName(spec.Folder.c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
+  if (!setup.Folder.empty() && vtplatform::DirectoryExists(setup.Folder) &&
+      SUCCEEDED(SHCreateItemFromParsingName(setup.Folder.c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
     dlg->SetFolder(folder);
     folder->Release();
   }
@@ -1034,14 +1035,14 @@ std::wstring TfrmMain::AskFileName(bool save, const vtcmd::TVTFileDialogSpec& sp
 }
 
 void TfrmMain::actOpenXMIAccept() {
-  const std::wstring chosen = AskFileName(false, vtcmd::OpenDialogSpec());
+  const std::wstring chosen = AskFileName(false, vtcmd::OpenDialogSetup());
   if (!chosen.empty() && vtplatform::FileExists(chosen)) OpenXMIFile(chosen);
 }
 
 // Save Current Data: the pane's lines as a text file (ANSI code page, CR LF).
 void TfrmMain::actSaveDataExecute() {
   if (!FParser) return;
-  const std::wstring chosen = AskFileName(true, vtcmd::SaveDataSpec(SelectedNodeKind(), SelectedCaption(), FXMIFile));
+  const std::wstring chosen = AskFileName(true, vtcmd::SaveDataSetup(SelectedNodeKind(), SelectedCaption(), FXMIFile));
   if (chosen.empty()) return;
   TBusyCursor busy;
   // Line by line: a view made on demand is never held whole.
@@ -1061,7 +1062,7 @@ void TfrmMain::actSaveRawDataExecute() {
   }
   const std::wstring caption = SelectedCaption();
   const vtcmd::TVTNodeKind kind = SelectedNodeKind();
-  const std::wstring chosen = AskFileName(true, vtcmd::SaveRawSpec(kind, caption, FXMIFile));
+  const std::wstring chosen = AskFileName(true, vtcmd::SaveRawSetup(kind, caption, FXMIFile));
   if (chosen.empty()) return;
   TBusyCursor busy;
   if (kind == vtcmd::TVTNodeKind::nkDataSet && FParser->UnloadType() == TVTUnloadType::utSeq) {
@@ -1079,7 +1080,7 @@ void TfrmMain::actSaveRawDataExecute() {
 void TfrmMain::cmdSaveClick() {
   const std::wstring member = SelectedMemberName();
   if (!FParser || member.empty()) return;
-  const std::wstring chosen = AskFileName(true, vtcmd::SaveEmbeddedSpec(FContentType, FDerivedExt, FNewName));
+  const std::wstring chosen = AskFileName(true, vtcmd::SaveEmbeddedSetup(FContentType, FDerivedExt, FNewName));
   if (chosen.empty()) return;
   TBusyCursor busy;
   FParser->SaveRawMemberData(member, chosen);

@@ -81,7 +81,7 @@ class TfrmMain {
   void actPreferencesExecute();
   void actExtractExecute();
   void ApplyPaneSettings(bool withFace);
-  std::wstring AskFileName(bool save, const vtcmd::TVTFileDialogSpec& spec);
+  std::wstring AskFileName(bool save, const vtcmd::TVTFileDialogSetup& setup);
   std::wstring SelectedCaption() const;
   vtcmd::TVTNodeKind SelectedNodeKind() const;
   void actAboutExecute();

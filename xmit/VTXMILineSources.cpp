@@ -127,6 +127,16 @@ class TVTXMIViewReader : public TVTXMILineSource {
     bool FConvert, FUnicode;
   };
 
+  // Reads the data record at pos as entry j of an index of a sequential data set's records,
+  // unless it is the one loaded already; a control record there means the file changed.
+  void LoadDataRecord(int64_t j, int64_t pos, int64_t& loaded) {
+    if (j == loaded) return;
+    loaded = -1;
+    LoadRecord(pos);
+    if (FRecControl) ChangedFile();
+    loaded = j;
+  }
+
   // Reads the logical record at file offset pos into FRec (a copy: the parser's own bytes
   // last only until its next read).
   void LoadRecord(int64_t pos) {
@@ -372,12 +382,7 @@ class TRecordTextSource : public TVTXMIViewReader {
     TSettings use(*this);
     const int64_t j = FIndex.Find(i);
     const auto row = FIndex.At(j);
-    if (j != FLoaded) {
-      FLoaded = -1;
-      LoadRecord(row[1]);
-      if (FRecControl) ChangedFile();
-      FLoaded = j;
-    }
+    LoadDataRecord(j, row[1], FLoaded);
     const int64_t pieces = PiecesIn(FRec.size());
     const int64_t k = i - row[0];
     if (k >= pieces) ChangedFile();
@@ -413,12 +418,7 @@ class TRecordDumpSource : public TVTXMIViewReader {
     TSettings use(*this);
     const int64_t j = FIndex.Find(i);
     const auto row = FIndex.At(j);
-    if (j != FLoaded) {
-      FLoaded = -1;
-      LoadRecord(row[1]);
-      if (FRecControl) ChangedFile();
-      FLoaded = j;
-    }
+    LoadDataRecord(j, row[1], FLoaded);
     const int64_t pieces = PiecesIn(FRec.size());
     const int64_t lrecl = static_cast<int64_t>(FRec.size()) / pieces;
     const int64_t per = 4 + DumpDataLines(lrecl);

@@ -147,7 +147,7 @@ TEST(FileDialogs, FiltersParsedFromTheBarForm) {
   EXPECT_EQ(DialogDefaultExtension(L"*.ilm"), L"ilm");
   EXPECT_EQ(DialogDefaultExtension(L""), L"");
 
-  const TVTFileDialogSpec open = OpenDialogSpec();
+  const TVTFileDialogSetup open = OpenDialogSetup();
   EXPECT_EQ(open.Title, L"Open XMIT file");
   EXPECT_EQ(open.DefaultExt, L".xmi");
   EXPECT_EQ(open.Filters, (std::vector<TVTFileFilter>{{L"XMIT files (*.xmi, *.xmit)", L"*.xmi; *.xmit"},
@@ -177,13 +177,13 @@ TEST(FileDialogs, SaveProposalsByNode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
-    const TVTFileDialogSpec t = SaveDataSpec(c.kind, c.caption, xmi);
+    const TVTFileDialogSetup t = SaveDataSetup(c.kind, c.caption, xmi);
     EXPECT_EQ(t.FileName, c.text);
     EXPECT_EQ(t.Folder, dir);
     EXPECT_EQ(t.Title, L"");
     EXPECT_EQ(t.DefaultExt, L".txt");
     EXPECT_EQ(t.Filters, (std::vector<TVTFileFilter>{{L"Text Files (*.txt)", L"*.txt"}}));
-    const TVTFileDialogSpec r = SaveRawSpec(c.kind, c.caption, xmi);
+    const TVTFileDialogSetup r = SaveRawSetup(c.kind, c.caption, xmi);
     EXPECT_EQ(r.FileName, c.raw);
     EXPECT_EQ(r.Folder, dir);
     EXPECT_EQ(r.Title, L"");
@@ -212,7 +212,7 @@ TEST(FileDialogs, EmbeddedDataByContentType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ext);
-    const TVTFileDialogSpec s = SaveEmbeddedSpec(c.ct, c.ext, vtplatform::JoinPath(dir, std::wstring(L"MEMB") + c.ext));
+    const TVTFileDialogSetup s = SaveEmbeddedSetup(c.ct, c.ext, vtplatform::JoinPath(dir, std::wstring(L"MEMB") + c.ext));
     EXPECT_EQ(s.Title, L"Save Embedded Data");
     EXPECT_EQ(s.DefaultExt, c.ext);
     EXPECT_EQ(s.Folder, dir);
@@ -220,7 +220,7 @@ TEST(FileDialogs, EmbeddedDataByContentType) {
     EXPECT_EQ(s.Filters, (std::vector<TVTFileFilter>{{c.description, c.pattern}}));
   }
   // Without a proposed path (nothing embedded was selected yet) the dialog proposes nothing.
-  const TVTFileDialogSpec none = SaveEmbeddedSpec(CT::ctUnknown, L"", L"");
+  const TVTFileDialogSetup none = SaveEmbeddedSetup(CT::ctUnknown, L"", L"");
   EXPECT_EQ(none.FileName, L"");
   EXPECT_EQ(none.Folder, L"");
 }
@@ -360,5 +360,5 @@ TEST(SaveDialogs, TheFilterOfTheDefaultExtensionIsSelected) {
     SCOPED_TRACE(c.ext);
     EXPECT_EQ(vtcmd::FilterIndexForExtension(*c.filters, c.ext), c.index);
   }
-  EXPECT_EQ(vtcmd::FilterIndexForExtension(raw, vtcmd::SaveRawSpec(vtcmd::TVTNodeKind::nkMember, L"M", L"").DefaultExt), 2u);
+  EXPECT_EQ(vtcmd::FilterIndexForExtension(raw, vtcmd::SaveRawSetup(vtcmd::TVTNodeKind::nkMember, L"M", L"").DefaultExt), 2u);
 }
