@@ -49,6 +49,9 @@ const std::vector<TVTAction>& Actions() {
       {IDM_TOGGLEPANEL, L"actTogglePanel", L"Show the Information Panel", L"", -1, 0, 0, L"", true},
       {IDM_TOGGLENATIVE, L"actToggleNativeTranslate", L"Toggle Native/Translated Mode", L"", -1, 0, 0, L"",
        false},
+      {IDM_FIND, L"actFind", L"&Find...", L"Find text in the current view", -1, 'F', kModCtrl, L"Ctrl+F", false},
+      {IDM_FINDNEXT, L"actFindNext", L"Find &Next", L"", -1, kKeyF3, 0, L"F3", false},
+      {IDM_FINDPREV, L"actFindPrevious", L"Find &Previous", L"", -1, kKeyF3, kModShift, L"Shift+F3", false},
   };
   return actions;
 }
@@ -80,7 +83,9 @@ const std::vector<TVTMenu>& MainMenu() {
         Cmd(IDM_PRINTSETUP),
         Sep(),
         Cmd(IDM_EXIT)}},
-      {L"&Edit", {Cmd(IDM_COPY), Cmd(IDM_COPYALL, L"Copy All Data")}},
+      {L"&Edit",
+       {Cmd(IDM_COPY), Cmd(IDM_COPYALL, L"Copy All Data"), Sep(), Cmd(IDM_FIND), Cmd(IDM_FINDNEXT),
+        Cmd(IDM_FINDPREV)}},
       {L"&Tools", {Cmd(IDM_EXTRACT), Sep(), Cmd(IDM_PREFERENCES)}},
       {L"&View",
        {Cmd(IDM_TOGGLEPANEL), Sep(), Cmd(IDM_TOGGLENATIVE), Sep(),
@@ -104,6 +109,7 @@ const std::vector<TVTMenuItem>& TreeMenu() {
 
 const std::vector<TVTMenuItem>& DataMenu() {
   static const std::vector<TVTMenuItem> menu = {Cmd(IDM_COPY),     Cmd(IDM_COPYALL, L"Copy &All"),
+                                                Cmd(IDM_FIND),
                                                 Sep(),             Cmd(IDM_SAVEDATA),
                                                 Cmd(IDM_SAVERAW),  Sep(),
                                                 Cmd(IDM_TOGGLENATIVE), Sep(),

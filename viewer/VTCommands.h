@@ -16,6 +16,8 @@ namespace vtcmd {
 // Modifier keys of a shortcut. The values are those of the accelerator table's key flags
 // (FSHIFT, FCONTROL, FALT), so the Win32 layer only adds FVIRTKEY.
 enum : uint8_t { kModShift = 0x04, kModCtrl = 0x08, kModAlt = 0x10 };
+// Virtual keys of shortcuts that are no letter (the values of VK_*).
+enum : uint16_t { kKeyF3 = 0x72 };
 
 // One command. Texts are never null; an empty tooltip or shortcut text means none.
 struct TVTAction {

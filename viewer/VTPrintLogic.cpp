@@ -45,14 +45,18 @@ TVTLineRange LinesOfPages(int64_t fromPage, int64_t toPage, int32_t linesPerPage
   return r;
 }
 
-std::vector<TVTPrintedPage> PrintedPages(const TVTLineRange& range, int32_t linesPerPage) {
-  std::vector<TVTPrintedPage> pages;
-  if (range.Empty()) return pages;
-  const int64_t L = std::max<int32_t>(1, linesPerPage);
-  pages.reserve(static_cast<size_t>((range.Count() + L - 1) / L));
-  for (int64_t first = range.First; first <= range.Last; first += L)
-    pages.push_back({first, std::min(first + L - 1, range.Last)});
-  return pages;
+TVTPrintedPages::TVTPrintedPages(const TVTLineRange& range, int32_t linesPerPage)
+    : FRange(range), FLinesPerPage(std::max<int32_t>(1, linesPerPage)), FCount(0) {
+  if (!FRange.Empty()) FCount = static_cast<size_t>((FRange.Count() + FLinesPerPage - 1) / FLinesPerPage);
+}
+
+TVTPrintedPage TVTPrintedPages::operator[](size_t i) const {
+  const int64_t first = FRange.First + static_cast<int64_t>(i) * FLinesPerPage;
+  return {first, std::min(first + FLinesPerPage - 1, FRange.Last)};
+}
+
+TVTPrintedPages PrintedPages(const TVTLineRange& range, int32_t linesPerPage) {
+  return TVTPrintedPages(range, linesPerPage);
 }
 
 int32_t LineTop(int32_t row, int32_t lineHeight) {

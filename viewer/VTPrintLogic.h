@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstddef>
 
 namespace vtprint {
 
@@ -48,8 +48,38 @@ struct TVTPrintedPage {
   int64_t First = 0;
   int64_t Last = -1;
 };
-// The sheets of a range, L lines each (the last may hold fewer).
-std::vector<TVTPrintedPage> PrintedPages(const TVTLineRange& range, int32_t linesPerPage);
+// The sheets of a range, L lines each (the last may hold fewer). Each sheet is worked out when
+// it is asked for, so a range of millions of lines takes no memory of its own.
+class TVTPrintedPages {
+ public:
+  TVTPrintedPages(const TVTLineRange& range, int32_t linesPerPage);
+  size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  TVTPrintedPage operator[](size_t i) const;
+
+  class iterator {
+   public:
+    iterator(const TVTPrintedPages* pages, size_t i) : FPages(pages), FIndex(i) {}
+    TVTPrintedPage operator*() const { return (*FPages)[FIndex]; }
+    iterator& operator++() {
+      ++FIndex;
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return FIndex != o.FIndex; }
+
+   private:
+    const TVTPrintedPages* FPages;
+    size_t FIndex;
+  };
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, FCount); }
+
+ private:
+  TVTLineRange FRange;
+  int64_t FLinesPerPage;
+  size_t FCount;
+};
+TVTPrintedPages PrintedPages(const TVTLineRange& range, int32_t linesPerPage);
 // Vertical position of the row-th line of a sheet (0-based).
 int32_t LineTop(int32_t row, int32_t lineHeight);
 

@@ -178,7 +178,7 @@ int32_t DataSetImage(TVTUnloadType unloadType, const std::wstring& recordFormat)
 
 TActionStates RefreshActions(const TActionInputs& in) {
   TActionStates s;
-  s.Print = s.CopyAll = s.SaveData = in.HasLines;
+  s.Print = s.CopyAll = s.SaveData = s.Find = in.HasLines;
   s.SaveRawData = in.HasLines && in.ViewMode != VM::vmMemberList;
   s.Copy = in.SelectionActive;
   s.Extract = s.ViewXMIStructure = in.FileOpen;

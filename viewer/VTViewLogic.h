@@ -114,6 +114,7 @@ struct TActionStates {
   bool Extract = false, ViewXMIStructure = false;
   bool TogglePanel = false;
   bool ToggleNativeTranslate = false;
+  bool Find = false;  // find, find next and find previous: a view with lines to search
   // Always enabled: open, close, print set-up, preferences, exit, help contents, about.
 };
 TActionStates RefreshActions(const TActionInputs& in);

@@ -121,14 +121,7 @@ void TfrmMain::RegisterClasses(HINSTANCE inst) {
   pc.lpszClassName = DORVEX_PANEL_CLASS;
   RegisterClassExW(&pc);
 
-  WNDCLASSEXW fc = {};
-  fc.cbSize = sizeof(fc);
-  fc.lpfnWndProc = FindProc;
-  fc.hInstance = inst;
-  fc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  fc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  fc.lpszClassName = DORVEX_FIND_CLASS;
-  RegisterClassExW(&fc);
+  TfrmFind::RegisterWindowClass(inst);
 }
 
 TfrmMain::TfrmMain(HINSTANCE inst, const std::wstring& firstArgument, int showCommand)
@@ -169,9 +162,7 @@ TfrmMain::~TfrmMain() {
 bool TfrmMain::TranslateAccelerator(MSG& msg) {
   // The find box works as a dialog (Tab, Enter for Find Next, Esc to hide it); F3 and Shift+F3
   // still search from there.
-  if (FFindBox && IsWindowVisible(FFindBox) && (msg.hwnd == FFindBox || IsChild(FFindBox, msg.hwnd)) &&
-      !(msg.message == WM_KEYDOWN && msg.wParam == VK_F3) && IsDialogMessageW(FFindBox, &msg))
-    return true;
+  if (FFindBox && FFindBox->HandleKey(msg)) return true;
   return FAccel && FHandle && ::TranslateAcceleratorW(FHandle, FAccel, &msg);
 }
 
@@ -362,16 +353,6 @@ void TfrmMain::CreateControls() {
   std::vector<ACCEL> keys;
   for (const vtcmd::TVTAccelerator& a : vtcmd::Accelerators())
     keys.push_back({static_cast<BYTE>(FVIRTKEY | a.Modifiers), a.Key, static_cast<WORD>(a.Id)});
-  // Find and its keys come after the table's commands.
-  keys.push_back({FVIRTKEY | FCONTROL, 'F', IDM_FIND});
-  keys.push_back({FVIRTKEY, VK_F3, IDM_FINDNEXT});
-  keys.push_back({FVIRTKEY | FSHIFT, VK_F3, IDM_FINDPREV});
-  if (HMENU edit = GetSubMenu(FMenu, 1)) {
-    AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(edit, MF_STRING, IDM_FIND, L"&Find...\tCtrl+F");
-    AppendMenuW(edit, MF_STRING, IDM_FINDNEXT, L"Find &Next\tF3");
-    AppendMenuW(edit, MF_STRING, IDM_FINDPREV, L"Find &Previous\tShift+F3");
-  }
   FAccel = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
 
   CreateToolBar();
@@ -927,6 +908,7 @@ void TfrmMain::RefreshActions() {
   enable(IDM_VIEWSTRUCTURE, s.ViewXMIStructure);
   enable(IDM_TOGGLEPANEL, s.TogglePanel);
   enable(IDM_TOGGLENATIVE, s.ToggleNativeTranslate);
+  for (int id : {IDM_FIND, IDM_FINDNEXT, IDM_FINDPREV}) enable(id, s.Find);
 }
 
 void TfrmMain::OnCommand(int id) {
@@ -1165,91 +1147,27 @@ void TfrmMain::ShowPopupForTree() {
 
 // ---- Find ----
 
-LRESULT CALLBACK TfrmMain::FindProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
-    SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
-  switch (msg) {
-    case WM_COMMAND:
-      if (!self) break;
-      if (LOWORD(wp) == IDOK) {
-        try {
-          self->FindFromBox();
-        } catch (const std::exception& e) {
-          self->appEventsException(e);
-        }
-      } else if (LOWORD(wp) == IDCANCEL) {
-        ShowWindow(wnd, SW_HIDE);
-        SetFocus(self->memOutput ? self->memOutput->Handle() : self->FHandle);
-      }
-      return 0;
-    case WM_CLOSE:
-      SendMessageW(wnd, WM_COMMAND, IDCANCEL, 0);
-      return 0;
-    case WM_NCDESTROY:
-      if (self) self->FFindBox = nullptr;
-      break;
-    default:
-      break;
-  }
-  return DefWindowProcW(wnd, msg, wp, lp);
-}
-
-void TfrmMain::CreateFindBox() {
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  RECT r = {0, 0, Scale(392), Scale(90)};
-  AdjustWindowRectEx(&r, style, FALSE, WS_EX_TOOLWINDOW);
-  RECT owner = {};
-  GetWindowRect(FHandle, &owner);
-  FFindBox = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, DORVEX_FIND_CLASS, L"Find", style,
-                             owner.right - (r.right - r.left) - Scale(40), owner.top + Scale(90), r.right - r.left,
-                             r.bottom - r.top, FHandle, nullptr, FInstance, this);
-  if (!FFindBox) throw std::runtime_error("The find box could not be made");
-  auto add = [this](const wchar_t* cls, const wchar_t* text, DWORD st, int x, int y, int w, int h, int id,
-                    DWORD ex = 0) {
-    HWND c = CreateWindowExW(ex, cls, text, WS_CHILD | WS_VISIBLE | st, Scale(x), Scale(y), Scale(w), Scale(h),
-                             FFindBox, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), FInstance, nullptr);
-    if (c && FUIFont) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(FUIFont), FALSE);
-    return c;
-  };
-  add(L"STATIC", L"Fi&nd what:", SS_LEFT, 8, 12, 70, 18, IDC_FIND_LABEL);
-  add(L"EDIT", L"", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, 80, 9, 200, 22, IDC_FIND_TEXT, WS_EX_CLIENTEDGE);
-  add(L"BUTTON", L"Match &case", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 8, 50, 110, 20, IDC_FIND_CASE);
-  add(L"BUTTON", L"Direction", BS_GROUPBOX, 130, 36, 150, 46, IDC_FIND_GROUP);
-  add(L"BUTTON", L"&Up", WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 142, 55, 55, 20, IDC_FIND_UP);
-  add(L"BUTTON", L"&Down", BS_AUTORADIOBUTTON, 205, 55, 65, 20, IDC_FIND_DOWN);
-  add(L"BUTTON", L"&Find Next", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 292, 8, 92, 25, IDOK);
-  add(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, 292, 40, 92, 25, IDCANCEL);
-  CheckRadioButton(FFindBox, IDC_FIND_UP, IDC_FIND_DOWN, IDC_FIND_DOWN);
-}
-
 // Ctrl+F: the find box, its text selected (a selected block of one row proposes its text).
 void TfrmMain::actFindExecute() {
-  if (!FFindBox) CreateFindBox();
-  HWND edit = GetDlgItem(FFindBox, IDC_FIND_TEXT);
-  if (memOutput->SelectionActive() && memOutput->Logic().BY1() == memOutput->Logic().BY2()) {
-    std::wstring sel = memOutput->SelectedText();
-    if (sel.size() >= 2 && sel.compare(sel.size() - 2, 2, L"\r\n") == 0) sel.resize(sel.size() - 2);
-    if (!sel.empty()) SetWindowTextW(edit, sel.c_str());
+  if (!FFindBox) {
+    FFindBox = std::make_unique<TfrmFind>(FHandle, FInstance, FUIFont, FDpi);
+    FFindBox->OnFindNext = [this] {
+      try {
+        FFindRequest = FFindBox->Request();
+        FindNext(FFindRequest.Down);
+      } catch (const std::exception& e) {
+        appEventsException(e);
+      }
+    };
+    FFindBox->OnHide = [this] { SetFocus(memOutput ? memOutput->Handle() : FHandle); };
   }
-  ShowWindow(FFindBox, SW_SHOW);
-  SetForegroundWindow(FFindBox);
-  SetFocus(edit);
-  SendMessageW(edit, EM_SETSEL, 0, -1);
-}
-
-void TfrmMain::FindFromBox() {
-  if (!FFindBox) return;
-  HWND edit = GetDlgItem(FFindBox, IDC_FIND_TEXT);
-  const int n = GetWindowTextLengthW(edit);
-  std::wstring text(static_cast<size_t>(std::max(n, 0)) + 1, L'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(edit, text.data(), n + 1)));
-  FFindRequest.Text = text;
-  FFindRequest.MatchCase = IsDlgButtonChecked(FFindBox, IDC_FIND_CASE) == BST_CHECKED;
-  FFindRequest.Down = IsDlgButtonChecked(FFindBox, IDC_FIND_UP) != BST_CHECKED;
-  FindNext(FFindRequest.Down);
+  std::wstring proposal;
+  if (memOutput->SelectionActive() && memOutput->Logic().BY1() == memOutput->Logic().BY2()) {
+    proposal = memOutput->SelectedText();
+    if (proposal.size() >= 2 && proposal.compare(proposal.size() - 2, 2, L"\r\n") == 0)
+      proposal.resize(proposal.size() - 2);
+  }
+  FFindBox->Show(proposal);
 }
 
 // Searches from just after (down) or before (up) the selected block's start, or from the top

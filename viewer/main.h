@@ -15,6 +15,7 @@
 #include "viewer/VTFind.h"
 #include "viewer/VTPrint.h"
 #include "viewer/VTViewLogic.h"
+#include "viewer/findbox.h"
 #include "xmit/VTXMIParser.h"
 
 class TVTMemo;
@@ -42,7 +43,6 @@ class TfrmMain {
  private:
   static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK PanelProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
-  static LRESULT CALLBACK FindProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
 
   void CreateControls();
@@ -91,9 +91,7 @@ class TfrmMain {
   // Find: the find box (made at its first use, then shown and hidden), and a search from the
   // current position (the selected block, else the top line) in the given direction.
   void actFindExecute();
-  void FindFromBox();
   void FindNext(bool down);
-  void CreateFindBox();
   void ShowPopupForTree();
 
   std::wstring SelectedMemberName() const;
@@ -151,6 +149,6 @@ class TfrmMain {
   // Temporary files of "Launch", deleted at shutdown.
   std::vector<std::wstring> FTempFiles;
   std::wstring FVersionText;
-  HWND FFindBox = nullptr;
+  std::unique_ptr<TfrmFind> FFindBox;
   TVTFindRequest FFindRequest;
 };

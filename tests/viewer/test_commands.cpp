@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "platform/VTPlatform.h"
 #include "viewer/DorvexIds.h"
@@ -50,6 +51,9 @@ TEST(CommandTable, EveryCommandOnceWithItsCaptionShortcutAndPicture) {
       {IDM_COPYALL, L"Copy current view to clipboard", L"", -1, L""},
       {IDM_TOGGLEPANEL, L"Show the Information Panel", L"", -1, L""},
       {IDM_TOGGLENATIVE, L"Toggle Native/Translated Mode", L"", -1, L""},
+      {IDM_FIND, L"&Find...", L"Find text in the current view", -1, L"Ctrl+F"},
+      {IDM_FINDNEXT, L"Find &Next", L"", -1, L"F3"},
+      {IDM_FINDPREV, L"Find &Previous", L"", -1, L"Shift+F3"},
   };
   ASSERT_EQ(Actions().size(), sizeof(cases) / sizeof(cases[0]));
   std::set<int32_t> ids;
@@ -69,17 +73,15 @@ TEST(CommandTable, EveryCommandOnceWithItsCaptionShortcutAndPicture) {
   EXPECT_EQ(ids.size(), Actions().size());
   EXPECT_EQ(FindAction(12345), nullptr);
 
-  // The accelerator table: exactly the three shortcuts, as Ctrl + the letter's key.
-  const std::vector<TVTAccelerator> keys = Accelerators();
-  ASSERT_EQ(keys.size(), 3u);
-  std::set<std::pair<int32_t, uint16_t>> got;
-  for (const TVTAccelerator& k : keys) {
-    EXPECT_EQ(k.Modifiers, kModCtrl);
-    got.insert({k.Id, k.Key});
-  }
-  const std::set<std::pair<int32_t, uint16_t>> want = {
-      {IDM_OPEN, uint16_t('O')}, {IDM_COPY, uint16_t('C')}, {IDM_PRINT, uint16_t('P')}};
+  // The accelerator table: exactly the table's shortcuts, each key with its modifiers.
+  std::set<std::tuple<int32_t, uint16_t, uint8_t>> got;
+  for (const TVTAccelerator& k : Accelerators()) got.insert({k.Id, k.Key, k.Modifiers});
+  const std::set<std::tuple<int32_t, uint16_t, uint8_t>> want = {
+      {IDM_OPEN, uint16_t('O'), kModCtrl}, {IDM_COPY, uint16_t('C'), kModCtrl},
+      {IDM_PRINT, uint16_t('P'), kModCtrl}, {IDM_FIND, uint16_t('F'), kModCtrl},
+      {IDM_FINDNEXT, kKeyF3, 0},           {IDM_FINDPREV, kKeyF3, kModShift}};
   EXPECT_EQ(got, want);
+  EXPECT_EQ(Accelerators().size(), want.size());
 }
 
 TEST(CommandTable, MenusToolBarAndPopupsAsOffered) {
@@ -89,7 +91,9 @@ TEST(CommandTable, MenusToolBarAndPopupsAsOffered) {
       {L"&File",
        L"&Open XMI File...\tCtrl+O|&Reopen a Recent XMI File|-|&Save Current Data...|"
        L"Save Current &Native Data...|&Close XMI File|-|&Print...\tCtrl+P|Print Set&up...|-|E&xit|"},
-      {L"&Edit", L"Copy Selected Text\tCtrl+C|Copy All Data|"},
+      {L"&Edit",
+       L"Copy Selected Text\tCtrl+C|Copy All Data|-|&Find...\tCtrl+F|Find &Next\tF3|"
+       L"Find &Previous\tShift+F3|"},
       {L"&Tools", L"Extract all data from this XMI|-|Application &Preferences|"},
       {L"&View",
        L"Show the Information Panel|-|Toggle Native/Translated Mode|-|&XMI Low-Level Data &Structure|"},
@@ -107,7 +111,7 @@ TEST(CommandTable, MenusToolBarAndPopupsAsOffered) {
 
   EXPECT_EQ(Texts(TreeMenu()), L"&Save Current Data|Save Current &Native Data...|-|Extract all data from this XMI|");
   EXPECT_EQ(Texts(DataMenu()),
-            L"Copy Selected Text\tCtrl+C|Copy &All|-|&Save Current Data|Save Current &Native Data...|-|"
+            L"Copy Selected Text\tCtrl+C|Copy &All|&Find...\tCtrl+F|-|&Save Current Data|Save Current &Native Data...|-|"
             L"Toggle Native/Translated Mode|-|&Print...\tCtrl+P|");
 
   // The tool bar: pictures and tooltips left to right; About, which has no tooltip of its
@@ -127,6 +131,8 @@ TEST(CommandTable, MenusToolBarAndPopupsAsOffered) {
   EXPECT_EQ(PlacesOf(IDM_SAVEDATA), kInMainMenu | kInToolBar | kInTreeMenu | kInDataMenu);
   EXPECT_EQ(PlacesOf(IDM_EXTRACT), kInMainMenu | kInToolBar | kInTreeMenu);
   EXPECT_EQ(PlacesOf(IDM_COPYALL), kInMainMenu | kInDataMenu);
+  EXPECT_EQ(PlacesOf(IDM_FIND), kInMainMenu | kInDataMenu);
+  EXPECT_EQ(PlacesOf(IDM_FINDPREV), kInMainMenu);
   EXPECT_EQ(PlacesOf(IDM_PRINTSETUP), kInMainMenu);
   EXPECT_EQ(PlacesOf(IDM_ABOUT), kInMainMenu | kInToolBar);
 
@@ -285,7 +291,7 @@ TEST(PrintPages, LinesOfARange) {
 
 TEST(PrintPages, SheetsOfARange) {
   // Pages 2-3 of 130 lines at 60 a page: lines 60-119 on one sheet, 120-129 on the next.
-  std::vector<TVTPrintedPage> sheets = PrintedPages(LinesOfPages(2, 3, 60, 130), 60);
+  TVTPrintedPages sheets = PrintedPages(LinesOfPages(2, 3, 60, 130), 60);
   ASSERT_EQ(sheets.size(), 2u);
   EXPECT_EQ(sheets[0].First, 60);
   EXPECT_EQ(sheets[0].Last, 119);
@@ -306,6 +312,12 @@ TEST(PrintPages, SheetsOfARange) {
     next = p.Last + 1;
   }
   EXPECT_EQ(next, 1000);
+  // A view of billions of lines: the sheets are worked out, not listed.
+  const TVTLineRange huge{0, int64_t(3) << 31};
+  const TVTPrintedPages many = PrintedPages(huge, 59);
+  EXPECT_EQ(many.size(), static_cast<size_t>(((int64_t(3) << 31) + 1 + 58) / 59));
+  EXPECT_EQ(many[many.size() - 1].Last, huge.Last);
+  EXPECT_EQ(many[many.size() - 1].First, int64_t(many.size() - 1) * 59);
 
   EXPECT_EQ(LineTop(0, 100), 20);
   EXPECT_EQ(LineTop(3, 100), 320);

@@ -193,13 +193,13 @@ TEST(Actions, EnabledStates) {
   TActionInputs in;
   TActionStates s = RefreshActions(in);
   EXPECT_FALSE(s.Print || s.CopyAll || s.SaveData || s.SaveRawData || s.Copy || s.Extract ||
-               s.ViewXMIStructure || s.TogglePanel || s.ToggleNativeTranslate);
+               s.ViewXMIStructure || s.TogglePanel || s.ToggleNativeTranslate || s.Find);
 
   in.HasLines = true;
   in.FileOpen = true;
   in.ViewMode = VM::vmMemberList;
   s = RefreshActions(in);
-  EXPECT_TRUE(s.Print && s.CopyAll && s.SaveData && s.Extract && s.ViewXMIStructure);
+  EXPECT_TRUE(s.Print && s.CopyAll && s.SaveData && s.Extract && s.ViewXMIStructure && s.Find);
   EXPECT_FALSE(s.SaveRawData);  // the member list has no host bytes
   EXPECT_FALSE(s.ToggleNativeTranslate);
   EXPECT_FALSE(s.Copy);

@@ -120,8 +120,8 @@ double JumpToEnd(const TViewer& v) {
 }
 
 int TimeBig(const std::wstring& exe, const std::vector<std::wstring>& files) {
-  std::printf("%-16s %8s %8s %8s %8s %8s %8s %9s %8s %8s\n", "file", "MB", "read", "open", "end", "lowlevel",
-              "end", "find MB/s", "lines", "peak MiB");
+  std::printf("%-16s %8s %8s %8s %8s %8s %8s %8s %9s %9s %8s\n", "file", "MB", "read", "open", "reopen", "end",
+              "lowlevel", "end", "find MB/s", "lines", "peak MiB");
   for (const std::wstring& f : files) {
     int64_t bytes = 0;
     const double read = PlainRead(f, bytes);
@@ -155,6 +155,15 @@ int TimeBig(const std::wstring& exe, const std::vector<std::wstring>& files) {
         v.AnswerMessageBox(*miss);
       }
     }
+    // The file chosen again from the recent files (it is their first): from the choice to the
+    // data set's view painted, without the process's start.
+    const std::wstring lowMode = v.StatusText(2);
+    const Clock::time_point t3 = Clock::now();
+    v.PostCommand(IDM_MRU_FIRST);
+    WaitUntil([&] { return v.StatusText(2) != lowMode && !v.StatusText(2).empty() && PanePainted(v.Main()); },
+              600000, 2);
+    const double reopen = Seconds(t3, Clock::now());
+
     double peak = 0;
     HANDLE proc = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, v.ProcessId());
     if (proc) {
@@ -164,14 +173,15 @@ int TimeBig(const std::wstring& exe, const std::vector<std::wstring>& files) {
       CloseHandle(proc);
     }
     v.Close(120000);
-    std::printf("%-16ls %8.1f %7.3fs %7.3fs %7.3fs %7.3fs %7.3fs %9.0f %8lld %8.1f\n",
-                vtplatform::ExtractFileName(f).c_str(), static_cast<double>(bytes) / 1e6, read, open, end1, low,
-                end2, findRate, static_cast<long long>(lines), peak);
+    std::printf("%-16ls %8.1f %7.3fs %7.3fs %7.3fs %7.3fs %7.3fs %7.3fs %9.0f %9lld %8.1f\n",
+                vtplatform::ExtractFileName(f).c_str(), static_cast<double>(bytes) / 1e6, read, open, reopen, end1,
+                low, end2, findRate, static_cast<long long>(lines), peak);
   }
-  std::printf("\nread: one plain read of the file; open: start to the data set's view painted; end: the\n"
-              "jump to the last page painted; lowlevel: the low-level view chosen to its first page\n"
-              "painted; find: a search of the whole low-level view for an absent text (about 116\n"
-              "characters a line); peak: the viewer's peak memory.\n");
+  std::printf("\nread: one plain read of the file; open: start of the program to the data set's view\n"
+              "painted; reopen: the file chosen from the recent files in the running viewer to the data\n"
+              "set's view painted; end: the jump to the last page painted; lowlevel: the low-level view\n"
+              "chosen to its first page painted; find: a search of the whole low-level view for an\n"
+              "absent text (about 116 characters a line); peak: the viewer's peak memory.\n");
   return 0;
 }
 
