@@ -63,10 +63,31 @@ int Run(const vtbench::TArgs& args) {
     const auto l0 = vtbench::Clock::now();
     p.LoadXMIFile(path);
     const double load = vtbench::Seconds(l0, vtbench::Clock::now());
+    // The viewer's load, which also keeps the sequential data set's index, and that index's
+    // record text view: its first page needs no walk of its own.
+    double keptLoad = 0, keptFirst = 0;
+    size_t keptBytes = 0;
+    {
+      TVTXMIParser k;
+      k.SetKeepSequentialIndex(true);
+      const auto k0 = vtbench::Clock::now();
+      k.LoadXMIFile(path);
+      keptLoad = vtbench::Seconds(k0, vtbench::Clock::now());
+      if (k.SequentialIndex()) {
+        const auto k1 = vtbench::Clock::now();
+        std::unique_ptr<TVTLineSource> text = MakeRecordTextSource(k);
+        for (int64_t i = 0; i < std::min<int64_t>(60, text->Count()); ++i) gSum = gSum + text->Line(i).size();
+        keptFirst = vtbench::Seconds(k1, vtbench::Clock::now());
+        keptBytes = k.SequentialIndex()->Rows.Bytes();
+      }
+    }
     const double mb = static_cast<double>(vtplatform::TVTFileStream(path, vtplatform::TVTFileStream::TMode::Read).Size()) / 1e6;
     std::printf("\n%s: %.1f MB, plain read %.3f s (I/O floor), load %.3f s, %lld records\n",
                 f.substr(f.find_last_of("/\\") == std::string::npos ? 0 : f.find_last_of("/\\") + 1).c_str(), mb,
                 floor, load, static_cast<long long>(p.RecordCount()));
+    std::printf("load keeping the sequential index %.3f s (+%.3f s beyond the plain read), then the record text's\n"
+                "first page %.2f ms; index %zu bytes\n",
+                keptLoad, keptLoad - floor, keptFirst * 1e3, keptBytes);
 
     std::vector<TView> views;
     const int64_t xmitRecords = p.RecordCount();

@@ -5,86 +5,17 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <vector>
 
 #include "common/VTStrUtils.h"
+#include "xmit/VTPackedIndex.h"
 #include "xmit/VTXMIParser.h"
 #include "xmit/VTXMIWalk.h"
 
 namespace {
-
-// Rows of N nondecreasing columns, column 0 the key searched. Every kGroup rows (or sooner,
-// when a difference would not fit) a group starts with the row's full values; each row keeps
-// its differences from its group's base in 32 bits. A row of three columns takes 12 bytes.
-template <size_t N>
-class TPackedIndex {
- public:
-  using TRow = std::array<int64_t, N>;
-  static constexpr int64_t kGroup = 64;
-
-  void Add(const TRow& r) {
-    bool start = FCount == 0 || FCount - FGroupStart.back() >= kGroup;
-    if (!start) {
-      const int64_t* base = &FBase[FBase.size() - N];
-      for (size_t c = 0; c < N; ++c)
-        if (r[c] - base[c] > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) start = true;
-    }
-    if (start) {
-      FGroupStart.push_back(FCount);
-      FBase.insert(FBase.end(), r.begin(), r.end());
-    }
-    const int64_t* base = &FBase[FBase.size() - N];
-    for (size_t c = 0; c < N; ++c) FDelta.push_back(static_cast<uint32_t>(r[c] - base[c]));
-    ++FCount;
-  }
-  // Gives back the room the vectors grew into.
-  void Done() {
-    FGroupStart.shrink_to_fit();
-    FBase.shrink_to_fit();
-    FDelta.shrink_to_fit();
-  }
-  int64_t Size() const { return FCount; }
-  size_t Bytes() const {
-    return FGroupStart.capacity() * sizeof(int64_t) + FBase.capacity() * sizeof(int64_t) +
-           FDelta.capacity() * sizeof(uint32_t);
-  }
-
-  TRow At(int64_t i) const {
-    const size_t g = static_cast<size_t>(
-        std::upper_bound(FGroupStart.begin(), FGroupStart.end(), i) - FGroupStart.begin() - 1);
-    TRow r;
-    for (size_t c = 0; c < N; ++c)
-      r[c] = FBase[g * N + c] + FDelta[static_cast<size_t>(i) * N + c];
-    return r;
-  }
-
-  // The last row whose key is at most k; -1 when there is none.
-  int64_t Find(int64_t k) const {
-    size_t lo = 0, hi = FGroupStart.size();  // the first group whose base key exceeds k
-    while (lo < hi) {
-      const size_t mid = (lo + hi) / 2;
-      if (FBase[mid * N] <= k) lo = mid + 1; else hi = mid;
-    }
-    if (lo == 0) return -1;
-    const size_t g = lo - 1;
-    const int64_t first = FGroupStart[g];
-    int64_t a = first, b = g + 1 < FGroupStart.size() ? FGroupStart[g + 1] : FCount;
-    const int64_t d = k - FBase[g * N];  // 0 <= d
-    while (a < b) {
-      const int64_t mid = a + (b - a) / 2;
-      if (static_cast<int64_t>(FDelta[static_cast<size_t>(mid) * N]) <= d) a = mid + 1; else b = mid;
-    }
-    return a - 1;
-  }
-
- private:
-  int64_t FCount = 0;
-  std::vector<int64_t> FGroupStart;  // first row of each group
-  std::vector<int64_t> FBase;        // N values per group
-  std::vector<uint32_t> FDelta;      // N values per row
-};
 
 int64_t DumpDataLines(int64_t len) { return (len + 31) / 32; }
 
@@ -354,7 +285,7 @@ class TLowLevelSource : public TVTXMIViewReader {
     return t;
   }
 
-  TPackedIndex<2> FIndex;  // first line, file offset
+  TVTPackedIndex<2> FIndex;  // first line, file offset
   std::vector<TSpan> FSpans;
   std::vector<int64_t> FReach;  // the furthest end of the spans up to each one
   int64_t FCount = 0;
@@ -362,26 +293,34 @@ class TLowLevelSource : public TVTXMIViewReader {
   std::wstring FTitle;
 };
 
+// The index of a sequential data set's records: the one the load kept, else one made by a
+// walk of the records.
+std::shared_ptr<const TVTSeqRecordIndex> SequentialIndexOf(TVTXMIParser& p,
+                                                           const std::function<void(TVTSeqRecordIndex&)>& walk) {
+  if (std::shared_ptr<const TVTSeqRecordIndex> kept = p.SequentialIndex()) return kept;
+  auto made = std::make_shared<TVTSeqRecordIndex>();
+  walk(*made);
+  made->Done();
+  return made;
+}
+
 // GetRecordText: one line per record of a sequential data set.
 class TRecordTextSource : public TVTXMIViewReader {
  public:
   explicit TRecordTextSource(TVTXMIParser& p) : TVTXMIViewReader(p, p.ConvertData(), p.UnicodeText()) {
-    int64_t line = 0;
-    WalkSequentialDataRecords([&](int64_t pos, int64_t, int64_t pieces) {
-      FIndex.Add({line, pos});
-      line += pieces;
+    FIndex = SequentialIndexOf(p, [this](TVTSeqRecordIndex& x) {
+      WalkSequentialDataRecords([&](int64_t pos, int64_t len, int64_t pieces) { x.Add(pos, len, pieces); });
     });
-    FIndex.Done();
-    FCount = line;
+    FCount = FIndex->Records;
   }
   int64_t Count() override { return FCount; }
-  size_t IndexBytes() const override { return FIndex.Bytes(); }
+  size_t IndexBytes() const override { return FIndex->Rows.Bytes(); }
 
   std::wstring Line(int64_t i) override {
     CheckLine(i, FCount);
     TSettings use(*this);
-    const int64_t j = FIndex.Find(i);
-    const auto row = FIndex.At(j);
+    const int64_t j = FIndex->Rows.Find(i, 0);
+    const auto row = FIndex->Rows.At(j);
     LoadDataRecord(j, row[1], FLoaded);
     const int64_t pieces = PiecesIn(FRec.size());
     const int64_t k = i - row[0];
@@ -391,7 +330,7 @@ class TRecordTextSource : public TVTXMIViewReader {
   }
 
  private:
-  TPackedIndex<2> FIndex;  // first line, file offset
+  std::shared_ptr<const TVTSeqRecordIndex> FIndex;
   int64_t FCount = 0;
   int64_t FLoaded = -1;
 };
@@ -401,31 +340,27 @@ class TRecordTextSource : public TVTXMIViewReader {
 class TRecordDumpSource : public TVTXMIViewReader {
  public:
   explicit TRecordDumpSource(TVTXMIParser& p) : TVTXMIViewReader(p, p.ConvertData(), p.UnicodeText()) {
-    int64_t line = 0, records = 0;
-    WalkSequentialDataRecords([&](int64_t pos, int64_t len, int64_t pieces) {
-      FIndex.Add({line, pos, records});
-      line += pieces * (4 + DumpDataLines(len / pieces));
-      records += pieces;
+    FIndex = SequentialIndexOf(p, [this](TVTSeqRecordIndex& x) {
+      WalkSequentialDataRecords([&](int64_t pos, int64_t len, int64_t pieces) { x.Add(pos, len, pieces); });
     });
-    FIndex.Done();
-    FCount = line;
+    FCount = FIndex->DumpLines;
   }
   int64_t Count() override { return FCount; }
-  size_t IndexBytes() const override { return FIndex.Bytes(); }
+  size_t IndexBytes() const override { return FIndex->Rows.Bytes(); }
 
   std::wstring Line(int64_t i) override {
     CheckLine(i, FCount);
     TSettings use(*this);
-    const int64_t j = FIndex.Find(i);
-    const auto row = FIndex.At(j);
+    const int64_t j = FIndex->Rows.Find(i, 2);
+    const auto row = FIndex->Rows.At(j);  // records before, file offset, first line
     LoadDataRecord(j, row[1], FLoaded);
     const int64_t pieces = PiecesIn(FRec.size());
     const int64_t lrecl = static_cast<int64_t>(FRec.size()) / pieces;
     const int64_t per = 4 + DumpDataLines(lrecl);
-    const int64_t k = i - row[0];
+    const int64_t k = i - row[2];
     const int64_t piece = k / per, m = k % per;
     if (piece >= pieces) ChangedFile();
-    if (m == 0) return RecordDumpTitle(row[2] + piece + 1, lrecl, row[1]);
+    if (m == 0) return RecordDumpTitle(row[0] + piece + 1, lrecl, row[1]);
     if (m == 1) return DumpHeader();
     if (m - 2 < DumpDataLines(lrecl)) {
       const int64_t off = (m - 2) * 32;
@@ -436,7 +371,7 @@ class TRecordDumpSource : public TVTXMIViewReader {
   }
 
  private:
-  TPackedIndex<3> FIndex;  // first line, file offset, records before
+  std::shared_ptr<const TVTSeqRecordIndex> FIndex;
   int64_t FCount = 0;
   int64_t FLoaded = -1;
 };
@@ -480,7 +415,7 @@ class TMemberTextSource : public TVTXMIViewReader {
   }
 
  private:
-  TPackedIndex<2> FIndex;  // first line, file offset
+  TVTPackedIndex<2> FIndex;  // first line, file offset
   int64_t FCount = 0;
   int64_t FLoaded = -1;
   std::vector<std::pair<size_t, size_t>> FRecords;  // where each record of FRec lies
@@ -499,7 +434,7 @@ class TMemberDumpSource : public TVTXMIViewReader {
       bytes += static_cast<int64_t>(dl);
     });
     if (!shown) {
-      FIndex = TPackedIndex<2>();
+      FIndex = TVTPackedIndex<2>();
       return;
     }
     FIndex.Done();
@@ -548,7 +483,7 @@ class TMemberDumpSource : public TVTXMIViewReader {
     FLoaded = j;
   }
 
-  TPackedIndex<2> FIndex;  // member bytes before the record, file offset
+  TVTPackedIndex<2> FIndex;  // member bytes before the record, file offset
   int64_t FBytes = 0;
   int64_t FCount = 0;
   int64_t FLoaded = -1;

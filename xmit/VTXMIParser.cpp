@@ -23,6 +23,9 @@ void TVTXMIParser::LoadXMIFile() {
                                                    64 * 1024));
   FRecCnt = 0;
   FSeqRecCnt = 0;
+  FSeqIndex.reset();
+  if (FKeepSeqIndex) FSeqIndex = std::make_shared<TVTSeqRecordIndex>();
+  FSeqIndexState = FSeqIndex ? TSeqIndexState::siWaiting : TSeqIndexState::siClosed;
   try {
     do {
       ReadXMITRecord();
@@ -31,7 +34,9 @@ void TVTXMIParser::LoadXMIFile() {
         if (FSeqRun) {
           // Another record of a sequential data set after its first: it only counts.
           ++FDataCnt;
-          FSeqRecCnt += SeqRecordsIn(static_cast<size_t>(FRecLen));
+          const int64_t pieces = SeqRecordsIn(static_cast<size_t>(FRecLen));
+          FSeqRecCnt += pieces;
+          if (FSeqIndexState == TSeqIndexState::siOpen) FSeqIndex->Add(FRecordPos, FRecLen, pieces);
           continue;
         }
         if (FCtrlCnt < 1) throw EXMITError("Bad Control Record Structure");
@@ -54,16 +59,37 @@ void TVTXMIParser::LoadXMIFile() {
           throw EXMITError("Unrecognized Control Record: " + vtplatform::ToUtf8(FRecName));
         }
       }
+      if (FSeqIndexState != TSeqIndexState::siClosed) NoteSequentialRecord();
     } while (FRecType == TVTXMITRecordType::rtData || FRecName != L"INMR06");
   } catch (const vtmf::EVTRecordTooShort&) {
+    FSeqIndex.reset();
     if (TINMR03Record* r = CurrentINMR03()) r->SortMembers();
     throw EXMITError("Record " + std::to_string(FRecCnt) + " at file offset " +
                      std::to_string(FRecordPos) + " is too short for its contents");
   } catch (...) {
+    FSeqIndex.reset();
     if (TINMR03Record* r = CurrentINMR03()) r->SortMembers();
     throw;
   }
   if (TINMR03Record* r = CurrentINMR03()) r->SortMembers();
+  if (FSeqIndex) {
+    FSeqIndex->Done();
+    if (FSeqIndexState == TSeqIndexState::siWaiting) FSeqIndex.reset();  // no sequential data set
+  }
+}
+
+// The records the views of a sequential data set walk: from its first record up to the next
+// control record.
+void TVTXMIParser::NoteSequentialRecord() {
+  if (FRecType == TVTXMITRecordType::rtControl) {
+    if (FSeqIndexState == TSeqIndexState::siOpen) FSeqIndexState = TSeqIndexState::siClosed;
+    return;
+  }
+  if (FSeqIndexState == TSeqIndexState::siWaiting) {
+    if (FFirstSeqRecordPos == 0 || FRecordPos != FFirstSeqRecordPos) return;
+    FSeqIndexState = TSeqIndexState::siOpen;
+  }
+  FSeqIndex->Add(FRecordPos, FRecLen, SeqRecordsIn(static_cast<size_t>(FRecLen)));
 }
 
 // A transmission made with a message carries the message as its first file (an INMCOPY

@@ -16,6 +16,7 @@
 #include "platform/VTFileStream.h"
 #include "translate/VTDBCSMap.h"
 #include "translate/VTTranslate.h"
+#include "xmit/VTPackedIndex.h"
 #include "xmit/VTXMIRecords.h"
 
 class EXMITError : public std::runtime_error {
@@ -158,6 +159,13 @@ class TVTXMIParser {
   uint32_t DataRecordCount() const { return FDataCnt; }
   int64_t UnmatchedMemberCount() const { return FMemberCnt; }
   int64_t FirstSeqRecordPos() const { return FFirstSeqRecordPos; }
+  // With on, the next loads also note where the sequential data set's records lie, so that its
+  // views need no walk of their own (a few bytes for a regular file, up to 12 bytes a record
+  // for an irregular one). Off by default: the walks that stream need no index.
+  void SetKeepSequentialIndex(bool on) { FKeepSeqIndex = on; }
+  // The index of the last load, when it was kept and the file holds a sequential data set;
+  // null otherwise.
+  std::shared_ptr<const TVTSeqRecordIndex> SequentialIndex() const { return FSeqIndex; }
 
  private:
   // Record layer.
@@ -279,6 +287,13 @@ class TVTXMIParser {
   size_t FSeqSplitLRECL = 0;
   bool FSequential = false;  // the data set's utility is INMCOPY
   bool FSeqRun = false;      // within the data records of a sequential data set
+  // The sequential data set's index, made by the load when asked for: waiting for its first
+  // record, open until the next control record, then closed.
+  void NoteSequentialRecord();
+  bool FKeepSeqIndex = false;
+  enum class TSeqIndexState { siWaiting, siOpen, siClosed };
+  TSeqIndexState FSeqIndexState = TSeqIndexState::siClosed;
+  std::shared_ptr<TVTSeqRecordIndex> FSeqIndex;
 
   // The ANSI code page's character for each byte, when it is a single-byte code page;
   // FAnsiRoundTrip: every byte comes back unchanged from its character.

@@ -3,7 +3,7 @@
 // its start to the data set's view painted; from the selection of the last member to its view
 // painted; the viewer's peak memory. Also the start of an empty viewer, for reference.
 //   time_dorvex DORVEX.EXE FILE... [--runs N]
-//   time_dorvex --big DORVEX.EXE FILE...
+//   time_dorvex --big DORVEX.EXE FILE... [--runs N]
 // With --big, for each (large) file: one plain read of the file (the I/O floor); the start to
 // the data set's view painted; the jump to the end of that view (SB_BOTTOM); the low-level view
 // chosen to its first page painted and its end; a search through the whole low-level view for
@@ -119,69 +119,97 @@ double JumpToEnd(const TViewer& v) {
   return Seconds(t0, Clock::now());
 }
 
-int TimeBig(const std::wstring& exe, const std::vector<std::wstring>& files) {
+// One run of the big-file figures on one file.
+struct TBigRun {
+  double Read = 0, Open = 0, Reopen = 0, End1 = 0, Low = 0, End2 = 0, FindRate = 0, Peak = 0;
+  int64_t Bytes = 0, Lines = 0;
+};
+
+bool TimeBigOnce(const std::wstring& exe, const std::wstring& f, TBigRun& r) {
+  // The I/O floor: the best of three plain reads (the first may still fill the cache).
+  r.Read = 1e9;
+  for (int k = 0; k < 3; ++k) r.Read = std::min(r.Read, PlainRead(f, r.Bytes));
+  TViewer v;
+  const Clock::time_point t0 = Clock::now();
+  if (!v.Start(exe, Quote(f), 600000)) return false;
+  if (!WaitUntil([&] { return !v.StatusText(2).empty() && PanePainted(v.Main()); }, 600000, 2)) return false;
+  r.Open = Seconds(t0, Clock::now());
+  r.End1 = JumpToEnd(v);
+
+  const Clock::time_point t1 = Clock::now();
+  v.PostCommand(IDM_VIEWSTRUCTURE);
+  WaitUntil([&] { return v.StatusText(2) == L"View Mode:  XMI Low Level" && PanePainted(v.Main()); }, 600000, 2);
+  r.Low = Seconds(t1, Clock::now());
+  r.Lines = StatusLineCount(v);
+  r.End2 = JumpToEnd(v);
+  SendTo(FindControl(v.Main(), IDC_MEMO), WM_VSCROLL, SB_TOP, 0);
+
+  // A text that is in no line: the search reads the whole view.
+  v.PostCommand(IDM_FIND);
+  if (HWND box = v.WaitTopWindow(DORVEX_FIND_CLASS, 30000)) {
+    const std::wstring needle = L"no such text anywhere";
+    SendTo(FindControl(box, IDC_FIND_TEXT, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(needle.c_str()));
+    const Clock::time_point t2 = Clock::now();
+    v.ClickButton(FindControl(box, IDOK, L"Button"));
+    if (std::optional<TMessageBox> miss = v.WaitMessageBox(600000)) {
+      const double find = Seconds(t2, Clock::now());
+      // The view's text: its lines, about 116 characters each.
+      r.FindRate = find > 0 ? static_cast<double>(r.Lines) * 116.0 / 1e6 / find : 0;
+      v.AnswerMessageBox(*miss);
+    }
+  }
+
+  // The file chosen again from the recent files (it is their first): from the choice to the
+  // data set's view painted, without the process's start.
+  const std::wstring lowMode = v.StatusText(2);
+  const Clock::time_point t3 = Clock::now();
+  v.PostCommand(IDM_MRU_FIRST);
+  WaitUntil([&] { return v.StatusText(2) != lowMode && !v.StatusText(2).empty() && PanePainted(v.Main()); },
+            600000, 2);
+  r.Reopen = Seconds(t3, Clock::now());
+
+  HANDLE proc = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, v.ProcessId());
+  if (proc) {
+    PROCESS_MEMORY_COUNTERS pmc = {};
+    if (GetProcessMemoryInfo(proc, &pmc, sizeof(pmc)))
+      r.Peak = static_cast<double>(std::max(pmc.PeakWorkingSetSize, pmc.PeakPagefileUsage)) / (1024.0 * 1024.0);
+    CloseHandle(proc);
+  }
+  v.Close(120000);
+  return true;
+}
+
+int TimeBig(const std::wstring& exe, const std::vector<std::wstring>& files, int runs) {
+  std::printf("medians of %d run(s)\n", runs);
   std::printf("%-16s %8s %8s %8s %8s %8s %8s %8s %9s %9s %8s\n", "file", "MB", "read", "open", "reopen", "end",
               "lowlevel", "end", "find MB/s", "lines", "peak MiB");
   for (const std::wstring& f : files) {
-    int64_t bytes = 0;
-    const double read = PlainRead(f, bytes);
-    TViewer v;
-    const Clock::time_point t0 = Clock::now();
-    if (!v.Start(exe, Quote(f), 600000)) return 1;
-    if (!WaitUntil([&] { return !v.StatusText(2).empty() && PanePainted(v.Main()); }, 600000, 2)) return 1;
-    const double open = Seconds(t0, Clock::now());
-    const double end1 = JumpToEnd(v);
-
-    const Clock::time_point t1 = Clock::now();
-    v.PostCommand(IDM_VIEWSTRUCTURE);
-    WaitUntil([&] { return v.StatusText(2) == L"View Mode:  XMI Low Level" && PanePainted(v.Main()); }, 600000, 2);
-    const double low = Seconds(t1, Clock::now());
-    const int64_t lines = StatusLineCount(v);
-    const double end2 = JumpToEnd(v);
-    SendTo(FindControl(v.Main(), IDC_MEMO), WM_VSCROLL, SB_TOP, 0);
-
-    // A text that is in no line: the search reads the whole view.
-    double findRate = 0;
-    v.PostCommand(IDM_FIND);
-    if (HWND box = v.WaitTopWindow(DORVEX_FIND_CLASS, 30000)) {
-      const std::wstring needle = L"no such text anywhere";
-      SendTo(FindControl(box, IDC_FIND_TEXT, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(needle.c_str()));
-      const Clock::time_point t2 = Clock::now();
-      v.ClickButton(FindControl(box, IDOK, L"Button"));
-      if (std::optional<TMessageBox> miss = v.WaitMessageBox(600000)) {
-        const double find = Seconds(t2, Clock::now());
-        // The view's text: its lines, about 116 characters each.
-        findRate = find > 0 ? static_cast<double>(lines) * 116.0 / 1e6 / find : 0;
-        v.AnswerMessageBox(*miss);
+    std::vector<TBigRun> all;
+    for (int k = 0; k < runs; ++k) {
+      TBigRun r;
+      if (!TimeBigOnce(exe, f, r)) {
+        std::fprintf(stderr, "time_dorvex: no view of %ls\n", f.c_str());
+        return 1;
       }
+      all.push_back(r);
     }
-    // The file chosen again from the recent files (it is their first): from the choice to the
-    // data set's view painted, without the process's start.
-    const std::wstring lowMode = v.StatusText(2);
-    const Clock::time_point t3 = Clock::now();
-    v.PostCommand(IDM_MRU_FIRST);
-    WaitUntil([&] { return v.StatusText(2) != lowMode && !v.StatusText(2).empty() && PanePainted(v.Main()); },
-              600000, 2);
-    const double reopen = Seconds(t3, Clock::now());
-
-    double peak = 0;
-    HANDLE proc = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, v.ProcessId());
-    if (proc) {
-      PROCESS_MEMORY_COUNTERS pmc = {};
-      if (GetProcessMemoryInfo(proc, &pmc, sizeof(pmc)))
-        peak = static_cast<double>(std::max(pmc.PeakWorkingSetSize, pmc.PeakPagefileUsage)) / (1024.0 * 1024.0);
-      CloseHandle(proc);
-    }
-    v.Close(120000);
+    auto med = [&](double TBigRun::*m) {
+      std::vector<double> v;
+      for (const TBigRun& r : all) v.push_back(r.*m);
+      return Median(v);
+    };
     std::printf("%-16ls %8.1f %7.3fs %7.3fs %7.3fs %7.3fs %7.3fs %7.3fs %9.0f %9lld %8.1f\n",
-                vtplatform::ExtractFileName(f).c_str(), static_cast<double>(bytes) / 1e6, read, open, reopen, end1,
-                low, end2, findRate, static_cast<long long>(lines), peak);
+                vtplatform::ExtractFileName(f).c_str(), static_cast<double>(all[0].Bytes) / 1e6, med(&TBigRun::Read),
+                med(&TBigRun::Open), med(&TBigRun::Reopen), med(&TBigRun::End1), med(&TBigRun::Low),
+                med(&TBigRun::End2), med(&TBigRun::FindRate), static_cast<long long>(all[0].Lines),
+                med(&TBigRun::Peak));
   }
-  std::printf("\nread: one plain read of the file; open: start of the program to the data set's view\n"
-              "painted; reopen: the file chosen from the recent files in the running viewer to the data\n"
-              "set's view painted; end: the jump to the last page painted; lowlevel: the low-level view\n"
-              "chosen to its first page painted; find: a search of the whole low-level view for an\n"
-              "absent text (about 116 characters a line); peak: the viewer's peak memory.\n");
+  std::printf("\nread: one plain read of the file (the best of three); open: start of the program to the\n"
+              "data set's view painted; reopen: the file chosen from the recent files in the running\n"
+              "viewer to the data set's view painted; end: the jump to the last page painted; lowlevel:\n"
+              "the low-level view chosen to its first page painted; find: a search of the whole\n"
+              "low-level view for an absent text (about 116 characters a line); peak: the viewer's\n"
+              "peak memory.\n");
   return 0;
 }
 
@@ -190,7 +218,15 @@ int TimeBig(const std::wstring& exe, const std::vector<std::wstring>& files) {
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 4 && std::wstring(argv[1]) == L"--big") {
     WriteSettings({L"[Dorvex]", L"ShowSplash=False", L"ReopenLast=False"});
-    return TimeBig(argv[2], std::vector<std::wstring>(argv + 3, argv + argc));
+    int runs = 1;
+    std::vector<std::wstring> files;
+    for (int i = 3; i < argc; ++i) {
+      if (std::wstring(argv[i]) == L"--runs" && i + 1 < argc)
+        runs = std::max(1, _wtoi(argv[++i]));
+      else
+        files.push_back(argv[i]);
+    }
+    return TimeBig(argv[2], files, runs);
   }
   int runs = 3;
   std::vector<std::wstring> files;

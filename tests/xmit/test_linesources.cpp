@@ -56,12 +56,18 @@ void CheckAllViews(TVTXMIParser& p, const std::string& name) {
     ExpectSameLines(p, *low, Collect([&](const TVTLineSink& s) { p.DumpXMIRecordData(s); }), name + " low-level");
   }
   {
-    auto text = MakeRecordTextSource(p);
-    ExpectSameLines(p, *text, Collect([&](const TVTLineSink& s) { p.GetRecordText(s); }), name + " record text",
-                    low.get());
-    auto dump = MakeRecordDumpSource(p);
-    ExpectSameLines(p, *dump, Collect([&](const TVTLineSink& s) { p.GetRecordData(s); }), name + " record dump",
-                    low.get());
+    const TLines text = Collect([&](const TVTLineSink& s) { p.GetRecordText(s); });
+    const TLines dump = Collect([&](const TVTLineSink& s) { p.GetRecordData(s); });
+    ExpectSameLines(p, *MakeRecordTextSource(p), text, name + " record text", low.get());
+    ExpectSameLines(p, *MakeRecordDumpSource(p), dump, name + " record dump", low.get());
+    // The same views from the index the load keeps when asked (no walk of their own).
+    TVTXMIParser kept;
+    kept.SetKeepSequentialIndex(true);
+    kept.SetConvertData(p.ConvertData());
+    kept.LoadXMIFile(p.XMIFile());
+    EXPECT_EQ(kept.SequentialIndex() != nullptr, p.FirstSeqRecordPos() != 0) << name;
+    ExpectSameLines(kept, *MakeRecordTextSource(kept), text, name + " record text, kept index");
+    ExpectSameLines(kept, *MakeRecordDumpSource(kept), dump, name + " record dump, kept index");
   }
   if (p.INMR03List().empty()) return;
   const bool convert = p.ConvertData();
