@@ -21,6 +21,7 @@
 
 #include "viewer/DorvexIds.h"
 #include "xmit/VTXMIExtract.h"
+#include "xmit/VTXMILineSources.h"
 #include "xmit/VTXMIParser.h"
 
 namespace {
@@ -1083,5 +1084,41 @@ TEST_F(DorvexCommands, FindMarksTheMatchAndReportsAMiss) {
   EXPECT_EQ(L"Cannot find \"" + missing + L"\"", mb->Text);
   EXPECT_TRUE(V.AnswerMessageBox(*mb));
   EXPECT_EQ(ScrollText(first.first, lines.size()), V.StatusText(1));
+  CloseViewer();
+}
+
+TEST_F(DorvexCommands, CopyAllOfAViewTooLargeForTheClipboardSaysSo) {
+  // A million records of one byte: a 3 MB file whose low-level view (a title, the dump's title
+  // line, a data line and a blank line per record) holds about 300 million characters.
+  vttest::TSeqDataSet ds;
+  ds.DSName = "VANTREL.TINY.RECORDS";
+  ds.Records.assign(1100000, Bytes{0xC1});
+  const std::wstring file = WriteFixture(L"tiny-records.xmi", vttest::TXmitBuilder().Sequential(ds));
+  QuickSettings();
+  ASSERT_TRUE(Start(Quote(file)));
+  ExpectOpen(file);
+  ASSERT_TRUE(V.PostCommand(IDM_VIEWSTRUCTURE));
+  ASSERT_EQ(L"View Mode:  XMI Low Level",
+            WaitFor([&] { return V.StatusText(2); }, L"View Mode:  XMI Low Level"));
+  TVTXMIParser reader;
+  reader.LoadXMIFile(file);
+  const int64_t count = MakeLowLevelSource(reader)->Count();
+  ASSERT_GT(count, 4400000);  // four lines per record
+  const std::wstring status = ScrollText(0, static_cast<size_t>(count));
+  ASSERT_EQ(status, WaitFor([&] { return V.StatusText(1); }, status));
+
+  ASSERT_TRUE(SetClipboardText(L"before the copy"));
+  ASSERT_TRUE(V.PostCommand(IDM_COPYALL));
+  const std::optional<TMessageBox> mb = V.WaitMessageBox(60000);
+  ASSERT_TRUE(mb.has_value()) << "no message for a view too large for the clipboard";
+  EXPECT_EQ(L"This view is too large for the clipboard. Use Save Current Data to write it to a file instead.",
+            mb->Text);
+  EXPECT_TRUE(V.AnswerMessageBox(*mb));
+  EXPECT_EQ(std::optional<std::wstring>(L"before the copy"), ClipboardText());
+  // Nor does the pane hand its text to another program in one piece.
+  DWORD_PTR length = 1;
+  ASSERT_TRUE(SendMessageTimeoutW(FindControl(V.Main(), IDC_MEMO), WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 60000,
+                                  &length));
+  EXPECT_EQ(0u, length);
   CloseViewer();
 }
