@@ -279,6 +279,8 @@ ptrdiff_t TVTAppSettings::FindSetting(const std::wstring& key) {
   return -1;
 }
 
+bool TVTAppSettings::HasValue(const std::wstring& id) { return !id.empty() && FindSetting(SettingKey(id)) >= 0; }
+
 TVTVariant TVTAppSettings::GetVariantValue(const std::wstring& id) {
   if (id.empty()) return TVTVariant(std::wstring());
   const TSettingKind kind = SettingKind(id);

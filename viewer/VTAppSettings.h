@@ -49,6 +49,8 @@ class TVTAppSettings {
   // for a value with no text form here (floating-point, empty), a key that its own line
   // could not be found by again, or text holding a line break.
   void SetVariantValue(const std::wstring& id, const TVTVariant& value);
+  // True when a line holds the id's key.
+  bool HasValue(const std::wstring& id);
 
   const std::wstring& CompanyName() const { return FCompanyName; }
   void SetCompanyName(const std::wstring& v) { FCompanyName = v; }

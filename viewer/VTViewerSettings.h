@@ -41,3 +41,12 @@ constexpr bool kDefaultShowSplash = true;
 // FontName, FontSize, in this order). Leaves LastFileName and SBCSTranslate alone and does not
 // save. The store's OnInitialization, the /RESET start and the error handler call it.
 void ApplyViewerDefaults(TVTAppSettings& settings);
+
+// The text pane's colours as stored (colour numbers, red in the low byte). A colour the file
+// does not hold, or holds as no number (a file written by hand or by another version), takes
+// its default, so such a line never paints black text on a black pane.
+struct TVTPaneColors {
+  int32_t Back;
+  int32_t Text;
+};
+TVTPaneColors StoredPaneColors(TVTAppSettings& settings);

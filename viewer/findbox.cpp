@@ -16,7 +16,9 @@ void TfrmFind::RegisterWindowClass(HINSTANCE inst) {
 }
 
 TfrmFind::TfrmFind(HWND owner, HINSTANCE inst, HFONT font, UINT dpi) : FDpi(dpi ? dpi : 96) {
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  // Not WS_CLIPCHILDREN: the box paints the ground under its group box, which the radio
+  // buttons inside it show through.
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   RECT r = {0, 0, Scale(392), Scale(90)};
   AdjustWindowRectEx(&r, style, FALSE, WS_EX_TOOLWINDOW);
   RECT o = {};

@@ -1100,8 +1100,9 @@ void TfrmMain::actPreferencesExecute() {
 }
 
 void TfrmMain::ApplyPaneSettings(bool withFace) {
-  memOutput->SetFontColor(PreferenceRGB(static_cast<int32_t>(FAppSettings->GetVariantValue(L"%FontColor").AsInteger())));
-  memOutput->SetColor(PreferenceRGB(static_cast<int32_t>(FAppSettings->GetVariantValue(L"%BackColor").AsInteger())));
+  const TVTPaneColors colors = StoredPaneColors(*FAppSettings);
+  memOutput->SetFontColor(PreferenceRGB(colors.Text));
+  memOutput->SetColor(PreferenceRGB(colors.Back));
   if (withFace) memOutput->SetFontName(FAppSettings->GetVariantValue(L"FontName").AsString());
 }
 

@@ -510,3 +510,28 @@ TEST_F(AppSettings, SavesReplaceTheWholeFile) {
   EXPECT_EQ(t.Lines().size(), 2u);
   EXPECT_EQ(ReadBytes(plain), "x");
 }
+
+// The pane's colours: as stored, and the defaults for a colour the file does not hold (a
+// missing line read as 0 would paint black text on a black pane).
+TEST_F(AppSettings, PaneColoursFallBackToTheDefaultsWhenTheFileLacksThem) {
+  struct TCase {
+    const char* file;
+    int32_t back, text;
+  };
+  const TCase cases[] = {
+      {"[Dorvex]\r\nShowSplash=False\r\n", 16777215, 0},
+      {"[Dorvex]\r\nBackColor=255\r\n", 255, 0},
+      {"[Dorvex]\r\nFontColor=65280\r\n", 16777215, 65280},
+      {"[Dorvex]\r\nBackColor=0\r\nFontColor=16777215\r\n", 0, 16777215},
+      // A value that is no number is as good as none.
+      {"[Dorvex]\r\nBackColor=red\r\nFontColor=\r\n", 16777215, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto s = StoreWith(c.file);
+    const TVTPaneColors colors = StoredPaneColors(*s);
+    EXPECT_EQ(colors.Back, c.back);
+    EXPECT_EQ(colors.Text, c.text);
+    EXPECT_FALSE(s->Modified());
+  }
+}

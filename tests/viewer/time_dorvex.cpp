@@ -43,6 +43,18 @@ bool PanePainted(HWND main) {
   return memo && !GetUpdateRect(memo, nullptr, FALSE);
 }
 
+// The viewer's peak memory so far: the larger of its peak working set and peak commit.
+double PeakMiB(const TViewer& v) {
+  double peak = 0;
+  if (HANDLE proc = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, v.ProcessId())) {
+    PROCESS_MEMORY_COUNTERS pmc = {};
+    if (GetProcessMemoryInfo(proc, &pmc, sizeof(pmc)))
+      peak = static_cast<double>(std::max(pmc.PeakWorkingSetSize, pmc.PeakPagefileUsage)) / (1024.0 * 1024.0);
+    CloseHandle(proc);
+  }
+  return peak;
+}
+
 struct TRun {
   double Open = 0;    // start to the data set's view painted
   double Member = 0;  // last member selected to its view painted
@@ -73,13 +85,7 @@ TRun TimeViewer(const std::wstring& exe, const std::wstring& file) {
       WaitUntil([&] { return PanePainted(v.Main()); }, 600000, 5))
     r.Member = Seconds(t1, Clock::now());
 
-  HANDLE proc = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, v.ProcessId());
-  if (proc) {
-    PROCESS_MEMORY_COUNTERS pmc = {};
-    if (GetProcessMemoryInfo(proc, &pmc, sizeof(pmc)))
-      r.PeakMiB = static_cast<double>(std::max(pmc.PeakWorkingSetSize, pmc.PeakPagefileUsage)) / (1024.0 * 1024.0);
-    CloseHandle(proc);
-  }
+  r.PeakMiB = PeakMiB(v);
   r.Ok = v.Close(120000).Exited;
   return r;
 }
@@ -168,13 +174,7 @@ bool TimeBigOnce(const std::wstring& exe, const std::wstring& f, TBigRun& r) {
             600000, 2);
   r.Reopen = Seconds(t3, Clock::now());
 
-  HANDLE proc = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, v.ProcessId());
-  if (proc) {
-    PROCESS_MEMORY_COUNTERS pmc = {};
-    if (GetProcessMemoryInfo(proc, &pmc, sizeof(pmc)))
-      r.Peak = static_cast<double>(std::max(pmc.PeakWorkingSetSize, pmc.PeakPagefileUsage)) / (1024.0 * 1024.0);
-    CloseHandle(proc);
-  }
+  r.Peak = PeakMiB(v);
   v.Close(120000);
   return true;
 }
