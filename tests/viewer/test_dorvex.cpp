@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/VTStrUtils.h"
 #include "support/XmitWriter.h"
+#include "tests/viewer/DorvexTestSupport.h"
 #include "tests/viewer/ViewerClient.h"
 #include "viewer/DorvexIds.h"
 #include "xmit/VTXMIParser.h"
@@ -20,34 +20,24 @@
 namespace {
 
 using namespace viewerclient;
+using namespace dorvextest;
 using vttest::Bytes;
 using TContent = TVTXMIMemberContentType;
-
-const std::wstring kTitle = L"Vantrel Dorvex (v1.0.0)";
-// How long the viewer may take to reach a state (start-up under wine is slow the first time).
-constexpr DWORD kStateTimeoutMs = 20000;
 
 // Images of the tree nodes.
 constexpr int kFileImage = 7, kMemberImage = 6, kPDSImage = 10, kPDSEImage = 11, kSeqImage = 12,
               kSeqVarImage = 13;
 
-// The run: the viewer's path, a scratch folder for fixtures, and the settings file found before
-// the run (put back afterwards).
-struct TRun {
-  std::wstring Exe;
-  std::wstring Folder;
-  std::optional<std::string> SavedSettings;
-};
+// The run: a scratch folder for fixtures, and the settings file found before the run (put back
+// afterwards).
 TRun* gRun = nullptr;
 
 class TRunEnvironment : public testing::Environment {
  public:
   void SetUp() override {
     gRun = new TRun();
-    gRun->Exe = WindowsPath(DORVEX_EXE_PATH);
-    gRun->Folder = FreshTempFolder(L"dorvex-test");
-    gRun->SavedSettings = ReadFileBytes(SettingsFile());
-    ASSERT_TRUE(FileExists(gRun->Exe)) << "the viewer is not built";
+    gRun->Begin(L"dorvex-test");
+    ASSERT_TRUE(FileExists(ViewerExe())) << "the viewer is not built";
     // Without a display no window can be made: say so once instead of failing every case.
     const HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                        nullptr, nullptr);
@@ -56,37 +46,15 @@ class TRunEnvironment : public testing::Environment {
     DestroyWindow(probe);
   }
   void TearDown() override {
-    RemoveTree(gRun->Folder);
-    if (gRun->SavedSettings)
-      WriteFileBytes(SettingsFile(), *gRun->SavedSettings);
-    else
-      DeleteSettings();
+    gRun->End();
     delete gRun;
     gRun = nullptr;
   }
 };
 testing::Environment* const gEnv = testing::AddGlobalTestEnvironment(new TRunEnvironment);
 
-std::wstring Sample(const char* name) {
-  return WindowsPath(std::string(VT_SAMPLES_DIR) + "/" + name);
-}
-
 std::wstring FileNameOf(const std::wstring& path) {
   return path.substr(path.find_last_of(L"\\/") + 1);
-}
-
-// A fixture file in the run's folder.
-std::wstring WriteFixture(const std::wstring& name, const Bytes& bytes) {
-  const std::wstring path = gRun->Folder + L"\\" + name;
-  EXPECT_TRUE(WriteFileBytes(path, std::string(bytes.begin(), bytes.end()))) << path;
-  return path;
-}
-
-// The settings file of a quick start: no splash, plus the given lines.
-void QuickSettings(const std::vector<std::wstring>& more = {}) {
-  std::vector<std::wstring> lines = {L"[Dorvex]", L"ShowSplash=False"};
-  lines.insert(lines.end(), more.begin(), more.end());
-  ASSERT_TRUE(WriteSettings(lines));
 }
 
 std::vector<std::wstring> SettingsLines() {
@@ -98,42 +66,10 @@ std::vector<std::wstring> SettingsLines() {
   return lines;
 }
 
-// Polls read() until it gives want or the time is up; returns the last value read.
-std::wstring WaitFor(const std::function<std::wstring()>& read, const std::wstring& want,
-                     DWORD timeoutMs = kStateTimeoutMs) {
-  std::wstring got;
-  WaitUntil(
-      [&] {
-        got = read();
-        return got == want;
-      },
-      timeoutMs);
-  return got;
-}
-
-// Two lists of lines: the same count and the same lines, else the first difference.
-testing::AssertionResult SameLines(const std::vector<std::wstring>& want,
-                                   const std::vector<std::wstring>& got) {
-  for (size_t i = 0; i < want.size() && i < got.size(); ++i)
-    if (want[i] != got[i])
-      return testing::AssertionFailure()
-             << "line " << i << " differs:\n  want: " << want[i] << "\n  got:  " << got[i];
-  if (want.size() != got.size())
-    return testing::AssertionFailure()
-           << want.size() << " lines wanted, " << got.size() << " shown";
-  return testing::AssertionSuccess();
-}
-
 std::vector<std::wstring> Captions(const std::vector<TTreeNode>& nodes) {
   std::vector<std::wstring> c;
   for (const TTreeNode& n : nodes) c.push_back(n.Caption);
   return c;
-}
-
-const TTreeNode* FindNode(const std::vector<TTreeNode>& nodes, const std::wstring& caption) {
-  for (const TTreeNode& n : nodes)
-    if (n.Caption == caption) return &n;
-  return nullptr;
 }
 
 std::wstring LineStatus(size_t count) {
@@ -141,67 +77,9 @@ std::wstring LineStatus(size_t count) {
                     : L"Line: 1 of " + vtstr::FormatThousands(static_cast<int64_t>(count));
 }
 
-// What the reader gives for a file: the expected contents of the views.
-class TReader {
- public:
-  explicit TReader(const std::wstring& file) { FParser.LoadXMIFile(file); }
-  TVTXMIParser& Parser() { return FParser; }
-
-  std::vector<std::wstring> MemberNames() const {
-    std::vector<std::wstring> names;
-    for (int32_t i = 0; i < FParser.MemberCount(); ++i) names.push_back(FParser.MemberName(i));
-    return names;
-  }
-  std::vector<std::wstring> MemberList() {
-    TVTStringList sl;
-    FParser.GetMemberList(sl);
-    return sl.Lines();
-  }
-  std::vector<std::wstring> MemberData(const std::wstring& m, bool convert, bool dump) {
-    TVTStringList sl;
-    FParser.SetConvertData(convert);
-    FParser.GetMemberData(m, sl, dump);
-    return sl.Lines();
-  }
-  std::vector<std::wstring> RecordText() {
-    TVTStringList sl;
-    FParser.GetRecordText(sl, 0);
-    return sl.Lines();
-  }
-  std::vector<std::wstring> RecordDump() {
-    TVTStringList sl;
-    FParser.GetRecordData(sl, 0);
-    return sl.Lines();
-  }
-  std::vector<std::wstring> Message() const {
-    TVTStringList sl;
-    FParser.GetMessageLines(sl);
-    return sl.Lines();
-  }
-
- private:
-  TVTXMIParser FParser;
-};
-
-class Dorvex : public testing::Test {
+// A quick start here writes no ReopenLast line: the viewer's default (re-open) holds.
+class Dorvex : public TDorvexTest {
  protected:
-  // A viewer still running after a failure is killed here, so no case waits on another.
-  void TearDown() override { V.Kill(); }
-
-  // Starts the viewer with the argument text and waits until it has done its start-up.
-  testing::AssertionResult Start(const std::wstring& args) {
-    if (!V.Start(gRun->Exe, args)) return testing::AssertionFailure() << V.Error();
-    V.Settle();
-    return testing::AssertionSuccess();
-  }
-
-  // Closes the viewer: it must end by itself, with exit code 0.
-  void CloseViewer() {
-    const TViewer::TExit e = V.Close();
-    EXPECT_TRUE(e.Exited) << "the viewer did not end after WM_CLOSE and was killed";
-    EXPECT_EQ(0u, e.Code);
-  }
-
   // The window holds no file: plain caption, empty tree, text pane and panel.
   void ExpectNothingOpen(const std::wstring& status0) {
     EXPECT_EQ(kTitle, WaitFor([&] { return V.Caption(); }, kTitle));
@@ -211,12 +89,6 @@ class Dorvex : public testing::Test {
     EXPECT_EQ(L"", V.StatusText(1));
     EXPECT_EQ(L"", V.StatusText(2));
     EXPECT_FALSE(V.InfoPanel().Visible);
-  }
-
-  // The caption of an open file, waited for (the file opens during start-up).
-  void ExpectOpen(const std::wstring& file) {
-    const std::wstring want = kTitle + L" [" + file + L"]";
-    EXPECT_EQ(want, WaitFor([&] { return V.Caption(); }, want));
   }
 
   // Selects the node and checks the view it shows: status panels 1 and 2 and the text.
@@ -230,15 +102,13 @@ class Dorvex : public testing::Test {
     EXPECT_TRUE(SameLines(lines, V.MemoLines())) << node.Caption;
     EXPECT_EQ(LineStatus(lines.size()), V.StatusText(1)) << node.Caption;
   }
-
-  TViewer V;
 };
 
 // ---- Start-up ----
 
 TEST_F(Dorvex, FirstStartShowsTheSplashOpensNothingAndSavesTheDefaults) {
   ASSERT_TRUE(DeleteSettings());
-  ASSERT_TRUE(V.Start(gRun->Exe, L"")) << V.Error();
+  ASSERT_TRUE(V.Start(ViewerExe(), L"")) << V.Error();
 
   const HWND splash = V.WaitTopWindow(DORVEX_SPLASH_CLASS, kStateTimeoutMs);
   const ULONGLONG seen = GetTickCount64();
@@ -487,12 +357,12 @@ TEST_F(Dorvex, SequentialDataSetsShowTheirRecordsAsTextOrDump) {
       {Sample("sample_seq_fb80.xmi"), L"VANTREL.SAMPLE.DATA", kSeqImage, L"Records (Text Mode)",
        L"XMI was created by USER1 at node NODE1. It contains an unloaded Sequential File "
        L"RECFM=FB LRECL=80 (33 Records)"},
-      {WriteFixture(L"wide.xmi", builder.Sequential(wide)), L"VANTREL.WIDE.TEXT", kSeqVarImage,
-       L"Records (Hex Dump)",
+      {WriteFixture(gRun->Folder, L"wide.xmi", builder.Sequential(wide)), L"VANTREL.WIDE.TEXT",
+       kSeqVarImage, L"Records (Hex Dump)",
        L"XMI was created by USER1 at node NODE1. It contains an unloaded Sequential File "
        L"RECFM=VB LRECL=255 (12 Records)"},
-      {WriteFixture(L"binary.xmi", builder.Sequential(binary)), L"VANTREL.BINARY.DATA",
-       kSeqImage, L"Records (Hex Dump)",
+      {WriteFixture(gRun->Folder, L"binary.xmi", builder.Sequential(binary)),
+       L"VANTREL.BINARY.DATA", kSeqImage, L"Records (Hex Dump)",
        L"XMI was created by USER1 at node NODE1. It contains an unloaded Sequential File "
        L"RECFM=FB LRECL=80 (5 Records)"},
   };
@@ -554,9 +424,10 @@ TEST_F(Dorvex, AMessageIsAFirstNodeOfItsOwn) {
 
 TEST_F(Dorvex, AFileThatIsNoXmitFileIsReportedAndLeavesTheWindowClosed) {
   const std::string text = "This is a text file,\r\nnot a transmission.\r\n";
-  const std::wstring file = WriteFixture(L"notes.xmi", Bytes(text.begin(), text.end()));
+  const std::wstring file =
+      WriteFixture(gRun->Folder, L"notes.xmi", Bytes(text.begin(), text.end()));
   QuickSettings();
-  ASSERT_TRUE(V.Start(gRun->Exe, Quote(file))) << V.Error();
+  ASSERT_TRUE(V.Start(ViewerExe(), Quote(file))) << V.Error();
   const std::optional<TMessageBox> box = V.WaitMessageBox(kStateTimeoutMs);
   ASSERT_TRUE(box.has_value()) << "no message box";
   EXPECT_EQ(L"The selected file:\r\n\r\n" + file +
@@ -572,15 +443,6 @@ TEST_F(Dorvex, AFileThatIsNoXmitFileIsReportedAndLeavesTheWindowClosed) {
   // A file that failed to load is not remembered as the last file.
   for (const std::wstring& l : SettingsLines())
     EXPECT_NE(0u, l.rfind(L"LastFileName=", 0)) << l;
-}
-
-// The value the settings file's lines give a key; none when no line sets it.
-std::optional<std::wstring> SettingValue(const std::vector<std::wstring>& lines,
-                                         const std::wstring& key) {
-  for (const std::wstring& l : lines)
-    if (l.size() > key.size() && l.compare(0, key.size(), key) == 0 && l[key.size()] == L'=')
-      return l.substr(key.size() + 1);
-  return std::nullopt;
 }
 
 // A member whose data were cut from the file while the viewer held it open, as another
@@ -601,7 +463,8 @@ TEST_F(Dorvex, AReadErrorAfterOpeningIsShownAndLeavesTheSettingsAlone) {
   small.Blocks = vttest::BlockFixed(vttest::FixedRecords({"A SMALL MEMBER"}, 80), 80, 3120);
   ds.Members = {large, small};
   vttest::TPDSLayout layout;
-  const std::wstring file = WriteFixture(L"cut.xmi", vttest::TXmitBuilder().PDS(ds, &layout));
+  const std::wstring file =
+      WriteFixture(gRun->Folder, L"cut.xmi", vttest::TXmitBuilder().PDS(ds, &layout));
   const vttest::TMemberLayout* first = layout.Find("LARGE");
   ASSERT_NE(nullptr, first);
   // The data come first, far from the end of the file where loading stopped reading, so
@@ -697,18 +560,6 @@ TEST_F(Dorvex, APathOutsideTheAnsiCodePageIsKeptInUtf8AndReopened) {
 
 // ---- Members by content ----
 
-// A member of an FB 80 library holding the bytes as they are, padded to whole records.
-vttest::TPDSMember RawMember(const std::string& name, Bytes data, uint8_t pad) {
-  data.resize((data.size() + 79) / 80 * 80, pad);
-  std::vector<Bytes> records;
-  for (size_t p = 0; p < data.size(); p += 80)
-    records.emplace_back(data.begin() + std::ptrdiff_t(p), data.begin() + std::ptrdiff_t(p + 80));
-  vttest::TPDSMember m;
-  m.Name = name;
-  m.Blocks = vttest::BlockFixed(records, 80, 3120);
-  return m;
-}
-
 Bytes Ascii(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 struct TContentCase {
@@ -743,7 +594,8 @@ TEST_F(Dorvex, MembersShowTheInformationPanelAndViewOfTheirContent) {
       vttest::FixedRecords({"THIS LIBRARY HOLDS ONE MEMBER OF EACH KIND.", "THE END."}, 80), 80,
       3120);
   ds.Members.push_back(readme);
-  const std::wstring file = WriteFixture(L"mixed.xmi", vttest::TXmitBuilder().PDS(ds));
+  const std::wstring file =
+      WriteFixture(gRun->Folder, L"mixed.xmi", vttest::TXmitBuilder().PDS(ds));
 
   const std::wstring saveOnly = L"Click \"Save\" to export the data to a new file.";
   const std::wstring launch = L"Click \"Save\" to export the data to a new file.  Click "
@@ -796,11 +648,6 @@ TEST_F(Dorvex, MembersShowTheInformationPanelAndViewOfTheirContent) {
 
 // ---- Text pane ----
 
-// Status panel 1 for a top line (0-based) of a text of count lines.
-std::wstring TopLineStatus(int64_t top, int64_t count) {
-  return L"Line: " + vtstr::FormatThousands(top + 1) + L" of " + vtstr::FormatThousands(count);
-}
-
 // Keys and the wheel move the text pane's top line: PgDn and PgUp by the rows that fit, Down
 // and a wheel notch by lines, Ctrl+End to the last page (which ends with one empty row) and
 // Ctrl+Home back to the top; End without Ctrl and the wheel with Ctrl do nothing. Status panel
@@ -812,7 +659,8 @@ TEST_F(Dorvex, KeysAndTheWheelScrollTheTextPane) {
   std::vector<std::string> text;
   for (int64_t i = 1; i <= kCount; ++i) text.push_back("LINE " + std::to_string(i));
   ds.Records = vttest::FixedRecords(text, 80);
-  const std::wstring file = WriteFixture(L"long.xmi", vttest::TXmitBuilder().Sequential(ds));
+  const std::wstring file =
+      WriteFixture(gRun->Folder, L"long.xmi", vttest::TXmitBuilder().Sequential(ds));
   QuickSettings();
   ASSERT_TRUE(Start(Quote(file)));
   ExpectOpen(file);

@@ -6,15 +6,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "common/VTStrUtils.h"
 #include "support/XmitWriter.h"
+#include "tests/viewer/DorvexTestSupport.h"
 #include "tests/viewer/ViewerClient.h"
 // After windows.h (by the client header), which it needs.
 #include <winspool.h>
@@ -27,18 +26,14 @@
 namespace {
 
 using namespace viewerclient;
+using namespace dorvextest;
 using vttest::Bytes;
 
-const std::wstring kTitle = L"Vantrel Dorvex (v1.0.0)";
 const std::wstring kKey = L"Software\\Vantrel\\Dorvex";
-constexpr DWORD kStateTimeoutMs = 20000;
 
-// The run: the viewer, a scratch folder, and what the registry key and the settings file held
-// before (put back afterwards).
-struct TCommandRun {
-  std::wstring Exe;
-  std::wstring Folder;
-  std::optional<std::string> SavedSettings;
+// The run: a scratch folder, and what the registry key and the settings file held before (put
+// back afterwards).
+struct TCommandRun : TRun {
   std::map<std::wstring, TRegValue> SavedKey;
   bool HadKey = false;
 };
@@ -54,20 +49,14 @@ class TCommandEnvironment : public testing::Environment {
  public:
   void SetUp() override {
     gCmd = new TCommandRun();
-    gCmd->Exe = WindowsPath(DORVEX_EXE_PATH);
-    gCmd->Folder = FreshTempFolder(L"dorvex-commands");
-    gCmd->SavedSettings = ReadFileBytes(SettingsFile());
+    gCmd->Begin(L"dorvex-commands");
     for (const std::wstring& n : RegValueNames(kKey)) {
       gCmd->HadKey = true;
       if (const std::optional<TRegValue> v = RegReadValue(kKey, n)) gCmd->SavedKey[n] = *v;
     }
   }
   void TearDown() override {
-    RemoveTree(gCmd->Folder);
-    if (gCmd->SavedSettings)
-      WriteFileBytes(SettingsFile(), *gCmd->SavedSettings);
-    else
-      DeleteSettings();
+    gCmd->End();
     RestoreKey();
     delete gCmd;
     gCmd = nullptr;
@@ -75,18 +64,8 @@ class TCommandEnvironment : public testing::Environment {
 };
 testing::Environment* const gCmdEnv = testing::AddGlobalTestEnvironment(new TCommandEnvironment);
 
-std::wstring Sample(const char* name) {
-  return WindowsPath(std::string(VT_SAMPLES_DIR) + "/" + name);
-}
-
 std::wstring FolderOf(const std::wstring& path) {
   return path.substr(0, path.find_last_of(L"\\/"));
-}
-
-std::wstring WriteFixture(const std::wstring& name, const Bytes& bytes) {
-  const std::wstring path = gCmd->Folder + L"\\" + name;
-  EXPECT_TRUE(WriteFileBytes(path, std::string(bytes.begin(), bytes.end()))) << path;
-  return path;
 }
 
 // A fresh folder of the run for one case's output.
@@ -97,13 +76,6 @@ std::wstring OutFolder(const std::wstring& name) {
   return f;
 }
 
-// A quick start: no splash, no file re-opened, plus the given lines.
-void QuickSettings(const std::vector<std::wstring>& more = {}) {
-  std::vector<std::wstring> lines = {L"[Dorvex]", L"ShowSplash=False", L"ReopenLast=False"};
-  lines.insert(lines.end(), more.begin(), more.end());
-  ASSERT_TRUE(WriteSettings(lines));
-}
-
 // The settings file's value of key; none when no line sets it.
 std::optional<std::wstring> SettingValue(const std::wstring& key) {
   const std::optional<std::string> bytes = ReadFileBytes(SettingsFile());
@@ -111,34 +83,7 @@ std::optional<std::wstring> SettingValue(const std::wstring& key) {
   size_t skip = bytes->rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
   const std::wstring text = skip ? FromUtf8(bytes->substr(skip))
                                  : std::wstring(bytes->begin(), bytes->end());
-  for (const std::wstring& l : SplitLines(text))
-    if (l.size() > key.size() && l.compare(0, key.size(), key) == 0 && l[key.size()] == L'=')
-      return l.substr(key.size() + 1);
-  return std::nullopt;
-}
-
-std::wstring WaitFor(const std::function<std::wstring()>& read, const std::wstring& want,
-                     DWORD timeoutMs = kStateTimeoutMs) {
-  std::wstring got;
-  WaitUntil(
-      [&] {
-        got = read();
-        return got == want;
-      },
-      timeoutMs);
-  return got;
-}
-
-testing::AssertionResult SameLines(const std::vector<std::wstring>& want,
-                                   const std::vector<std::wstring>& got) {
-  for (size_t i = 0; i < want.size() && i < got.size(); ++i)
-    if (want[i] != got[i])
-      return testing::AssertionFailure()
-             << "line " << i << " differs:\n  want: " << want[i] << "\n  got:  " << got[i];
-  if (want.size() != got.size())
-    return testing::AssertionFailure()
-           << want.size() << " lines wanted, " << got.size() << " shown";
-  return testing::AssertionSuccess();
+  return dorvextest::SettingValue(SplitLines(text), key);
 }
 
 // Two byte strings: equal, else where they part.
@@ -172,49 +117,6 @@ std::wstring Joined(const std::vector<std::wstring>& lines) {
   std::wstring s;
   for (const std::wstring& l : lines) s += l + L"\r\n";
   return s;
-}
-
-// What the reader gives for a file.
-class TReader {
- public:
-  explicit TReader(const std::wstring& file, const std::wstring& table = L"") {
-    if (!table.empty()) FParser.LoadSBCSTable(table);
-    FParser.LoadXMIFile(file);
-  }
-  TVTXMIParser& Parser() { return FParser; }
-  std::vector<std::wstring> MemberData(const std::wstring& m, bool convert, bool dump) {
-    TVTStringList sl;
-    FParser.SetConvertData(convert);
-    FParser.GetMemberData(m, sl, dump);
-    return sl.Lines();
-  }
-  std::vector<std::wstring> MemberList() {
-    TVTStringList sl;
-    FParser.GetMemberList(sl);
-    return sl.Lines();
-  }
-  std::vector<std::wstring> LowLevel(bool convert) {
-    TVTStringList sl;
-    FParser.SetConvertData(convert);
-    FParser.DumpXMIRecordData(sl, 32);
-    return sl.Lines();
-  }
-  std::string RawBytes(const std::wstring& m) {
-    std::string out;
-    FParser.WriteRawMemberData(m, [&](const uint8_t* p, size_t n) {
-      out.append(reinterpret_cast<const char*>(p), n);
-    });
-    return out;
-  }
-
- private:
-  TVTXMIParser FParser;
-};
-
-const TTreeNode* FindNode(const std::vector<TTreeNode>& nodes, const std::wstring& caption) {
-  for (const TTreeNode& n : nodes)
-    if (n.Caption == caption) return &n;
-  return nullptr;
 }
 
 // The files below a folder (relative path -> bytes), subfolders included.
@@ -280,18 +182,6 @@ bool EndsWith(const std::wstring& s, const std::wstring& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A member of an FB 80 library holding the bytes as they are, padded to whole records.
-vttest::TPDSMember RawMember(const std::string& name, Bytes data, uint8_t pad) {
-  data.resize((data.size() + 79) / 80 * 80, pad);
-  std::vector<Bytes> records;
-  for (size_t p = 0; p < data.size(); p += 80)
-    records.emplace_back(data.begin() + std::ptrdiff_t(p), data.begin() + std::ptrdiff_t(p + 80));
-  vttest::TPDSMember m;
-  m.Name = name;
-  m.Blocks = vttest::BlockFixed(records, 80, 3120);
-  return m;
-}
-
 // A library with an embedded transmission, a ZIP archive and a text member.
 std::wstring EmbeddedFixture() {
   vttest::TPDSDataSet ds;
@@ -308,33 +198,19 @@ std::wstring EmbeddedFixture() {
   readme.Blocks = vttest::BlockFixed(
       vttest::FixedRecords({"THIS LIBRARY HOLDS EMBEDDED FILES.", "THE END."}, 80), 80, 3120);
   ds.Members.push_back(readme);
-  return WriteFixture(L"embedded.xmi", vttest::TXmitBuilder().PDS(ds));
+  return WriteFixture(gCmd->Folder, L"embedded.xmi", vttest::TXmitBuilder().PDS(ds));
 }
 
-class DorvexCommands : public testing::Test {
+// A quick start here also writes "ReopenLast=False": no file is re-opened.
+class DorvexCommands : public TDorvexTest {
  protected:
+  DorvexCommands() : TDorvexTest({L"ReopenLast=False"}) {}
+
   // A viewer still running after a failure is killed; the window placement and recent files
   // a case left behind do not reach the next one.
   void TearDown() override {
-    V.Kill();
+    TDorvexTest::TearDown();
     RestoreKey();
-  }
-
-  testing::AssertionResult Start(const std::wstring& args) {
-    if (!V.Start(gCmd->Exe, args)) return testing::AssertionFailure() << V.Error();
-    V.Settle();
-    return testing::AssertionSuccess();
-  }
-
-  void CloseViewer() {
-    const TViewer::TExit e = V.Close();
-    EXPECT_TRUE(e.Exited) << "the viewer did not end after WM_CLOSE and was killed";
-    EXPECT_EQ(0u, e.Code);
-  }
-
-  void ExpectOpen(const std::wstring& file) {
-    const std::wstring want = kTitle + L" [" + file + L"]";
-    EXPECT_EQ(want, WaitFor([&] { return V.Caption(); }, want));
   }
 
   // The members of the open file's data set, as the tree shows them.
@@ -388,7 +264,15 @@ class DorvexCommands : public testing::Test {
     return V.ClickButton(box) && WaitUntil([&] { return state() == on; }, 5000);
   }
 
-  TViewer V;
+  // Starts the viewer (a quick start) on the file and switches to the file's low-level view.
+  void OpenInLowLevelView(const std::wstring& file) {
+    QuickSettings();
+    ASSERT_TRUE(Start(Quote(file)));
+    ExpectOpen(file);
+    ASSERT_TRUE(V.PostCommand(IDM_VIEWSTRUCTURE));
+    ASSERT_EQ(L"View Mode:  XMI Low Level",
+              WaitFor([&] { return V.StatusText(2); }, L"View Mode:  XMI Low Level"));
+  }
 };
 
 // ---- Open, copy, views ----
@@ -1006,10 +890,6 @@ std::pair<int64_t, size_t> FirstMatch(const std::vector<std::wstring>& lines, co
   return {-1, 0};
 }
 
-std::wstring ScrollText(int64_t line, size_t count) {
-  return L"Line: " + vtstr::FormatThousands(line + 1) + L" of " + vtstr::FormatThousands(int64_t(count));
-}
-
 }  // namespace
 
 // Find through the find box marks the match (the status shows its line, Copy gives its text),
@@ -1017,12 +897,7 @@ std::wstring ScrollText(int64_t line, size_t count) {
 TEST_F(DorvexCommands, FindMarksTheMatchAndReportsAMiss) {
   const std::wstring file = Sample("sample_pds_fb80.xmi");
   TReader reader(file);
-  QuickSettings();
-  ASSERT_TRUE(Start(Quote(file)));
-  ExpectOpen(file);
-  ASSERT_TRUE(V.PostCommand(IDM_VIEWSTRUCTURE));
-  ASSERT_EQ(L"View Mode:  XMI Low Level",
-            WaitFor([&] { return V.StatusText(2); }, L"View Mode:  XMI Low Level"));
+  ASSERT_NO_FATAL_FAILURE(OpenInLowLevelView(file));
   const std::vector<std::wstring> lines = reader.LowLevel(true);
   ASSERT_GT(lines.size(), 200u) << "the view should be longer than a page";
   // A piece of ten characters with a capital letter that occurs twice in the first half of the
@@ -1057,7 +932,7 @@ TEST_F(DorvexCommands, FindMarksTheMatchAndReportsAMiss) {
 
   // The match: its line on top, its text the selected block.
   auto expectMatch = [&](const std::pair<int64_t, size_t>& m, const char* what) {
-    const std::wstring status = ScrollText(m.first, lines.size());
+    const std::wstring status = TopLineStatus(m.first, int64_t(lines.size()));
     EXPECT_EQ(status, WaitFor([&] { return V.StatusText(1); }, status)) << what;
     ASSERT_TRUE(SetClipboardText(L"before the copy"));
     ASSERT_TRUE(V.PostCommand(IDM_COPY));
@@ -1083,7 +958,7 @@ TEST_F(DorvexCommands, FindMarksTheMatchAndReportsAMiss) {
   ASSERT_TRUE(mb.has_value()) << "no message for a text that is not there";
   EXPECT_EQ(L"Cannot find \"" + missing + L"\"", mb->Text);
   EXPECT_TRUE(V.AnswerMessageBox(*mb));
-  EXPECT_EQ(ScrollText(first.first, lines.size()), V.StatusText(1));
+  EXPECT_EQ(TopLineStatus(first.first, int64_t(lines.size())), V.StatusText(1));
   CloseViewer();
 }
 
@@ -1093,18 +968,14 @@ TEST_F(DorvexCommands, CopyAllOfAViewTooLargeForTheClipboardSaysSo) {
   vttest::TSeqDataSet ds;
   ds.DSName = "VANTREL.TINY.RECORDS";
   ds.Records.assign(1100000, Bytes{0xC1});
-  const std::wstring file = WriteFixture(L"tiny-records.xmi", vttest::TXmitBuilder().Sequential(ds));
-  QuickSettings();
-  ASSERT_TRUE(Start(Quote(file)));
-  ExpectOpen(file);
-  ASSERT_TRUE(V.PostCommand(IDM_VIEWSTRUCTURE));
-  ASSERT_EQ(L"View Mode:  XMI Low Level",
-            WaitFor([&] { return V.StatusText(2); }, L"View Mode:  XMI Low Level"));
+  const std::wstring file =
+      WriteFixture(gCmd->Folder, L"tiny-records.xmi", vttest::TXmitBuilder().Sequential(ds));
+  ASSERT_NO_FATAL_FAILURE(OpenInLowLevelView(file));
   TVTXMIParser reader;
   reader.LoadXMIFile(file);
   const int64_t count = MakeLowLevelSource(reader)->Count();
   ASSERT_GT(count, 4400000);  // four lines per record
-  const std::wstring status = ScrollText(0, static_cast<size_t>(count));
+  const std::wstring status = TopLineStatus(0, count);
   ASSERT_EQ(status, WaitFor([&] { return V.StatusText(1); }, status));
 
   ASSERT_TRUE(SetClipboardText(L"before the copy"));
