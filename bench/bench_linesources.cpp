@@ -63,31 +63,39 @@ int Run(const vtbench::TArgs& args) {
     const auto l0 = vtbench::Clock::now();
     p.LoadXMIFile(path);
     const double load = vtbench::Seconds(l0, vtbench::Clock::now());
-    // The viewer's load, which also keeps the sequential data set's index, and that index's
-    // record text view: its first page needs no walk of its own.
-    double keptLoad = 0, keptFirst = 0;
+    // The viewer's load, which also keeps the sequential data set's index and (within 8 MiB)
+    // every record's, and the first pages of the views made from them: no walk of their own.
+    double keptLoad = 0, keptText = -1, keptLow = -1;
     size_t keptBytes = 0;
     {
       TVTXMIParser k;
       k.SetKeepSequentialIndex(true);
+      k.SetKeepRecordIndex(size_t(8) << 20);
       const auto k0 = vtbench::Clock::now();
       k.LoadXMIFile(path);
       keptLoad = vtbench::Seconds(k0, vtbench::Clock::now());
+      auto firstPage = [](const std::function<std::unique_ptr<TVTLineSource>()>& make) {
+        const auto t = vtbench::Clock::now();
+        std::unique_ptr<TVTLineSource> src = make();
+        for (int64_t i = 0; i < std::min<int64_t>(60, src->Count()); ++i) gSum = gSum + src->Line(i).size();
+        return vtbench::Seconds(t, vtbench::Clock::now());
+      };
       if (k.SequentialIndex()) {
-        const auto k1 = vtbench::Clock::now();
-        std::unique_ptr<TVTLineSource> text = MakeRecordTextSource(k);
-        for (int64_t i = 0; i < std::min<int64_t>(60, text->Count()); ++i) gSum = gSum + text->Line(i).size();
-        keptFirst = vtbench::Seconds(k1, vtbench::Clock::now());
-        keptBytes = k.SequentialIndex()->Rows.Bytes();
+        keptText = firstPage([&] { return MakeRecordTextSource(k); });
+        keptBytes += k.SequentialIndex()->Rows.Bytes();
+      }
+      if (k.RecordIndex()) {
+        keptLow = firstPage([&] { return MakeLowLevelSource(k); });
+        keptBytes += k.RecordIndex()->Rows.Bytes();
       }
     }
     const double mb = static_cast<double>(vtplatform::TVTFileStream(path, vtplatform::TVTFileStream::TMode::Read).Size()) / 1e6;
     std::printf("\n%s: %.1f MB, plain read %.3f s (I/O floor), load %.3f s, %lld records\n",
                 f.substr(f.find_last_of("/\\") == std::string::npos ? 0 : f.find_last_of("/\\") + 1).c_str(), mb,
                 floor, load, static_cast<long long>(p.RecordCount()));
-    std::printf("load keeping the sequential index %.3f s (+%.3f s beyond the plain read), then the record text's\n"
-                "first page %.2f ms; index %zu bytes\n",
-                keptLoad, keptLoad - floor, keptFirst * 1e3, keptBytes);
+    std::printf("load keeping the indexes %.3f s (+%.3f s beyond the plain read), then the first page of the\n"
+                "record text %.2f ms, of the low-level view %.2f ms (-1: not kept); kept indexes %zu bytes\n",
+                keptLoad, keptLoad - floor, keptText * 1e3, keptLow * 1e3, keptBytes);
 
     std::vector<TView> views;
     const int64_t xmitRecords = p.RecordCount();

@@ -674,9 +674,11 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
     // The translation table of the preferences, when it names a file.
     const std::wstring table = FAppSettings->GetVariantValue(L"SBCSTranslate").AsString();
     if (!table.empty() && vtplatform::FileExists(table)) FParser->LoadSBCSTable(table);
-    // The load notes where a sequential data set's records lie: its view is then shown
-    // without a second walk of the file.
+    // The load notes where a sequential data set's records lie, and where every record lies
+    // while that takes at most 8 MiB (any regular file, a library of a million records): their
+    // views are then shown without a second walk of the file.
     FParser->SetKeepSequentialIndex(true);
+    FParser->SetKeepRecordIndex(size_t(8) << 20);
     FParser->LoadXMIFile(FXMIFile);
     FAppSettings->SetVariantValue(L"LastFileName", FXMIFile);
     memOutput->Clear();

@@ -156,3 +156,17 @@ struct TVTSeqRecordIndex {
   }
   void Done() { Rows.Done(); }
 };
+
+// Where every logical record of a file lies, as the low-level view finds them: its first line
+// (each record: a title, the dump's title line, its data lines of 32 bytes, a blank line) and
+// its file offset.
+struct TVTRecordIndex {
+  TVTPackedIndex<2> Rows;  // first line, file offset
+  int64_t Lines = 0;       // lines so far
+
+  void Add(int64_t pos, int64_t len) {
+    Rows.Add({Lines, pos});
+    Lines += 3 + (len + 31) / 32;
+  }
+  void Done() { Rows.Done(); }
+};

@@ -224,24 +224,26 @@ class TLowLevelSource : public TVTXMIViewReader {
       FReach.reserve(FSpans.size());
       for (const TSpan& s : FSpans) FReach.push_back(reach = std::max(reach, s.End));
     }
-    int64_t line = 0;
-    WalkAllRecords([&](int64_t pos, int64_t len, bool) {
-      FIndex.Add({line, pos});
-      line += 3 + DumpDataLines(len);
-    });
-    FIndex.Done();
-    FCount = line;
+    // The index the load kept, else one made by a walk of every record.
+    FIndex = p.RecordIndex();
+    if (!FIndex) {
+      auto made = std::make_shared<TVTRecordIndex>();
+      WalkAllRecords([&](int64_t pos, int64_t len, bool) { made->Add(pos, len); });
+      made->Done();
+      FIndex = made;
+    }
+    FCount = FIndex->Lines;
   }
   int64_t Count() override { return FCount; }
   size_t IndexBytes() const override {
-    return FIndex.Bytes() + FSpans.capacity() * sizeof(TSpan) + FReach.capacity() * sizeof(int64_t);
+    return FIndex->Rows.Bytes() + FSpans.capacity() * sizeof(TSpan) + FReach.capacity() * sizeof(int64_t);
   }
 
   std::wstring Line(int64_t i) override {
     CheckLine(i, FCount);
     TSettings use(*this);
-    const int64_t j = FIndex.Find(i);
-    const auto row = FIndex.At(j);
+    const int64_t j = FIndex->Rows.Find(i);
+    const auto row = FIndex->Rows.At(j);
     if (j != FLoaded) {
       FLoaded = -1;
       LoadRecord(row[1]);
@@ -285,7 +287,7 @@ class TLowLevelSource : public TVTXMIViewReader {
     return t;
   }
 
-  TVTPackedIndex<2> FIndex;  // first line, file offset
+  std::shared_ptr<const TVTRecordIndex> FIndex;
   std::vector<TSpan> FSpans;
   std::vector<int64_t> FReach;  // the furthest end of the spans up to each one
   int64_t FCount = 0;

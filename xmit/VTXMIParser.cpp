@@ -26,10 +26,13 @@ void TVTXMIParser::LoadXMIFile() {
   FSeqIndex.reset();
   if (FKeepSeqIndex) FSeqIndex = std::make_shared<TVTSeqRecordIndex>();
   FSeqIndexState = FSeqIndex ? TSeqIndexState::siWaiting : TSeqIndexState::siClosed;
+  FRecIndex.reset();
+  if (FRecIndexLimit > 0) FRecIndex = std::make_shared<TVTRecordIndex>();
   try {
     do {
       ReadXMITRecord();
       ++FRecCnt;
+      if (FRecIndex) NoteRecord();
       if (FRecType == TVTXMITRecordType::rtData) {
         if (FSeqRun) {
           // Another record of a sequential data set after its first: it only counts.
@@ -63,19 +66,28 @@ void TVTXMIParser::LoadXMIFile() {
     } while (FRecType == TVTXMITRecordType::rtData || FRecName != L"INMR06");
   } catch (const vtmf::EVTRecordTooShort&) {
     FSeqIndex.reset();
+    FRecIndex.reset();
     if (TINMR03Record* r = CurrentINMR03()) r->SortMembers();
     throw EXMITError("Record " + std::to_string(FRecCnt) + " at file offset " +
                      std::to_string(FRecordPos) + " is too short for its contents");
   } catch (...) {
     FSeqIndex.reset();
+    FRecIndex.reset();
     if (TINMR03Record* r = CurrentINMR03()) r->SortMembers();
     throw;
   }
   if (TINMR03Record* r = CurrentINMR03()) r->SortMembers();
+  if (FRecIndex) FRecIndex->Done();
   if (FSeqIndex) {
     FSeqIndex->Done();
     if (FSeqIndexState == TSeqIndexState::siWaiting) FSeqIndex.reset();  // no sequential data set
   }
+}
+
+// Every record, for the low-level view, while its index stays within its limit.
+void TVTXMIParser::NoteRecord() {
+  FRecIndex->Add(FRecordPos, FRecLen);
+  if ((FRecCnt & 0xFFFF) == 0 && FRecIndex->Rows.Bytes() > FRecIndexLimit) FRecIndex.reset();
 }
 
 // The records the views of a sequential data set walk: from its first record up to the next

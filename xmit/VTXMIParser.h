@@ -166,6 +166,12 @@ class TVTXMIParser {
   // The index of the last load, when it was kept and the file holds a sequential data set;
   // null otherwise.
   std::shared_ptr<const TVTSeqRecordIndex> SequentialIndex() const { return FSeqIndex; }
+  // With maxBytes above 0, the next loads also note where every record lies (the low-level
+  // view's index) as long as that takes at most maxBytes: a regular file's takes a few bytes,
+  // an irregular one's is dropped when it outgrows them and the view walks the file itself.
+  void SetKeepRecordIndex(size_t maxBytes) { FRecIndexLimit = maxBytes; }
+  // The record index of the last load when it was kept whole; null otherwise.
+  std::shared_ptr<const TVTRecordIndex> RecordIndex() const { return FRecIndex; }
 
  private:
   // Record layer.
@@ -294,6 +300,9 @@ class TVTXMIParser {
   enum class TSeqIndexState { siWaiting, siOpen, siClosed };
   TSeqIndexState FSeqIndexState = TSeqIndexState::siClosed;
   std::shared_ptr<TVTSeqRecordIndex> FSeqIndex;
+  void NoteRecord();
+  size_t FRecIndexLimit = 0;
+  std::shared_ptr<TVTRecordIndex> FRecIndex;
 
   // The ANSI code page's character for each byte, when it is a single-byte code page;
   // FAnsiRoundTrip: every byte comes back unchanged from its character.

@@ -53,7 +53,15 @@ void CheckAllViews(TVTXMIParser& p, const std::string& name) {
   std::unique_ptr<TVTLineSource> low = MakeLowLevelSource(p);
   {
     SCOPED_TRACE(name);
-    ExpectSameLines(p, *low, Collect([&](const TVTLineSink& s) { p.DumpXMIRecordData(s); }), name + " low-level");
+    const TLines eager = Collect([&](const TVTLineSink& s) { p.DumpXMIRecordData(s); });
+    ExpectSameLines(p, *low, eager, name + " low-level");
+    // The same view from the record index the load keeps when asked (no walk of its own).
+    TVTXMIParser kept;
+    kept.SetKeepRecordIndex(size_t(1) << 20);
+    kept.SetConvertData(p.ConvertData());
+    kept.LoadXMIFile(p.XMIFile());
+    EXPECT_NE(kept.RecordIndex(), nullptr) << name;
+    ExpectSameLines(kept, *MakeLowLevelSource(kept), eager, name + " low-level, kept index");
   }
   {
     const TLines text = Collect([&](const TVTLineSink& s) { p.GetRecordText(s); });
@@ -241,6 +249,38 @@ TEST(LineSources, GeneratedSequential) {
     f.P.SetConvertData(false);
     CheckAllViews(f.P, std::string(c.what) + " native");
     if (HasFatalFailure()) return;
+  }
+}
+
+TEST(LineSources, KeptIndexesStayWithinTheirLimit) {
+  // 70,000 variable records of changing lengths: their record index outgrows a limit of 64 KiB
+  // and is dropped (the low-level view then walks the file itself); the same records of one
+  // length step evenly and are kept in a few bytes. The sequential index is kept either way.
+  for (const bool even : {false, true}) {
+    SCOPED_TRACE(even ? "even" : "changing lengths");
+    TSeqDataSet v;
+    v.RECFM = 0x5000;
+    v.LRECL = 300;
+    for (size_t i = 0; i < 70000; ++i) v.Records.push_back(Counting(even ? 40 : 1 + i % 97, static_cast<uint8_t>(i)));
+    TLoaded f(TXmitBuilder().Sequential(v));
+    TVTXMIParser kept;
+    kept.SetKeepRecordIndex(64 * 1024);
+    kept.SetKeepSequentialIndex(true);
+    kept.LoadXMIFile(f.P.XMIFile());
+    ASSERT_NE(kept.SequentialIndex(), nullptr);
+    EXPECT_EQ(kept.SequentialIndex()->Records, 70000);
+    if (even) {
+      ASSERT_NE(kept.RecordIndex(), nullptr);
+      EXPECT_LT(kept.RecordIndex()->Rows.Bytes(), 1024u);
+      EXPECT_LT(kept.SequentialIndex()->Rows.Bytes(), 1024u);
+    } else {
+      EXPECT_EQ(kept.RecordIndex(), nullptr);
+    }
+    const std::unique_ptr<TVTLineSource> low = MakeLowLevelSource(kept);
+    const TLines eager = Collect([&](const TVTLineSink& s) { f.P.DumpXMIRecordData(s); });
+    ASSERT_EQ(low->Count(), static_cast<int64_t>(eager.size()));
+    for (const int64_t i : {int64_t(0), low->Count() / 2, low->Count() - 1})
+      EXPECT_EQ(low->Line(i), eager[static_cast<size_t>(i)]) << i;
   }
 }
 
