@@ -236,6 +236,8 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DPICHANGED: {
       FDpi = HIWORD(wp);
       ApplyFonts();
+      FLinePanelCount = -1;  // the line counter is measured again in the new font
+      FLinePanelWidth = 0;
       if (FTree) SendMessageW(FTree, TVM_SETINDENT, Scale(kTreeIndent), 0);
       const RECT* r = reinterpret_cast<const RECT*>(lp);
       SetWindowPos(FHandle, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
@@ -462,7 +464,7 @@ void TfrmMain::LayoutStatusBar() {
   int rights[3];
   rights[2] = -1;
   rights[1] = cr.right - Scale(kStatusWidths[2]);
-  rights[0] = rights[1] - Scale(kStatusWidths[1]);
+  rights[0] = rights[1] - (FLinePanelWidth > 0 ? FLinePanelWidth : Scale(kStatusWidths[1]));
   if (rights[0] < Scale(kStatusWidths[0])) rights[0] = Scale(kStatusWidths[0]);
   if (rights[1] < rights[0]) rights[1] = rights[0];
   SendMessageW(FStatus, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(rights));
@@ -884,8 +886,26 @@ void TfrmMain::ShowFileInfo(int kind) {
 }
 
 void TfrmMain::memOutputNewScrollPos() {
-  const std::wstring text = vtview::ScrollPosText(memOutput->LineNum(),
-                                                  memOutput->Count());
+  const int64_t count = memOutput->Count();
+  const std::wstring text = vtview::ScrollPosText(memOutput->LineNum(), count);
+  // The line counter grows to hold the view's longest text ("Line: 80,530,615 of 80,530,653").
+  if (count != FLinePanelCount) {
+    FLinePanelCount = count;
+    int width = Scale(kStatusWidths[1]);
+    if (HDC dc = GetDC(FStatus)) {
+      const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(FStatus, WM_GETFONT, 0, 0)));
+      const std::wstring widest = vtview::ScrollPosText(count > 0 ? count - 1 : 0, count);
+      SIZE extent = {};
+      if (GetTextExtentPoint32W(dc, widest.c_str(), static_cast<int>(widest.size()), &extent))
+        width = std::max(width, static_cast<int>(extent.cx) + Scale(16));
+      SelectObject(dc, old);
+      ReleaseDC(FStatus, dc);
+    }
+    if (width != FLinePanelWidth) {
+      FLinePanelWidth = width;
+      LayoutStatusBar();
+    }
+  }
   SendMessageW(FStatus, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(text.c_str()));
 }
 

@@ -150,5 +150,8 @@ class TfrmMain {
   std::vector<std::wstring> FTempFiles;
   std::wstring FVersionText;
   std::unique_ptr<TfrmFind> FFindBox;
+  // The line counter's width in pixels, measured for the view's line count (0: the design width).
+  int FLinePanelWidth = 0;
+  int64_t FLinePanelCount = -1;
   TVTFindRequest FFindRequest;
 };
