@@ -89,6 +89,8 @@ class TISPFStats {
   // The statistics columns of the member list, dates with the locale's separator.
   std::wstring DirStats() const;
   std::wstring DirStats(wchar_t dateSeparator) const;
+  // The same appended to out.
+  void AppendDirStats(std::wstring& out, wchar_t dateSeparator) const;
 };
 
 // A packed 0CYYDDDF date as year, month and day; false when it names no real day.

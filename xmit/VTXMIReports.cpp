@@ -30,17 +30,48 @@ bool PackedDateToYMD(uint32_t packed, int& year, int& month, int& day) {
 
 namespace {
 
+// The report's lines are made by appending to one string: a library of tens of thousands of
+// members makes as many lines, and a temporary string per field made that slow.
+
+// The last w (1 to 12) decimal digits of n, zeros in front; a negative n counts as 0 (as
+// ZeroPad).
+void AppendZeroPad(std::wstring& out, int64_t n, int w) {
+  w = w < 1 ? 1 : w > 12 ? 12 : w;
+  uint64_t v = n < 0 ? 0 : static_cast<uint64_t>(n);
+  wchar_t digits[12];
+  for (int i = w - 1; i >= 0; --i, v /= 10) digits[i] = static_cast<wchar_t>(L'0' + v % 10);
+  out.append(digits, static_cast<size_t>(w));
+}
+
+// n in decimal right-aligned in w columns. A longer number is written whole (the columns after
+// it move right) rather than cut to a wrong count.
+void AppendPadLeft(std::wstring& out, uint32_t n, int w) {
+  wchar_t digits[10];
+  int k = 10;
+  do {
+    digits[--k] = static_cast<wchar_t>(L'0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  const int len = 10 - k;
+  if (len < w) out.append(static_cast<size_t>(w - len), L' ');
+  out.append(digits + k, static_cast<size_t>(len));
+}
+
 // yyyy/mm/dd with the given separator; a value that names no real day is shown as its raw
 // packed digits, so that one damaged entry does not cost the whole report.
-std::wstring DateText(uint32_t packed, wchar_t sep) {
+void AppendDate(std::wstring& out, uint32_t packed, wchar_t sep) {
   int y, m, d;
   if (!PackedDateToYMD(packed, y, m, d)) {
     static const wchar_t kHex[] = L"0123456789ABCDEF";
-    std::wstring raw(8, L'0');
-    for (int i = 7; i >= 0; --i, packed >>= 4) raw[static_cast<size_t>(i)] = kHex[packed & 15];
-    return PadRight(raw, 10);
+    for (int i = 7; i >= 0; --i) out += kHex[(packed >> (4 * i)) & 15];
+    out += L"  ";
+    return;
   }
-  return ZeroPad(y, 4) + sep + ZeroPad(m, 2) + sep + ZeroPad(d, 2);
+  AppendZeroPad(out, y, 4);
+  out += sep;
+  AppendZeroPad(out, m, 2);
+  out += sep;
+  AppendZeroPad(out, d, 2);
 }
 
 std::wstring HexUpper(uint32_t v, int digits) {
@@ -55,11 +86,33 @@ std::wstring HexUpper(uint32_t v, int digits) {
 std::wstring TISPFStats::DirStats() const { return DirStats(vtplatform::DateSeparator()); }
 
 std::wstring TISPFStats::DirStats(wchar_t sep) const {
+  std::wstring out;
+  out.reserve(72 + ModBy.size());
+  AppendDirStats(out, sep);
+  return out;
+}
+
+void TISPFStats::AppendDirStats(std::wstring& out, wchar_t sep) const {
   const int32_t t = BCDToInt(ModTime);
-  return PadLeft(IntToStr(Lines), 7) + PadLeft(IntToStr(InitLines), 7) +
-         PadLeft(IntToStr(ModLines), 7) + L"  " + ZeroPad(VV, 2) + L"." + ZeroPad(MM, 2) + L"  " +
-         DateText(Created, sep) + L"  " + DateText(Modified, sep) + L" " + ZeroPad(t / 100, 2) +
-         L":" + ZeroPad(t % 100, 2) + L":" + ZeroPad(BCDToInt(ModSecs), 2) + L"  " + ModBy;
+  AppendPadLeft(out, Lines, 7);
+  AppendPadLeft(out, InitLines, 7);
+  AppendPadLeft(out, ModLines, 7);
+  out += L"  ";
+  AppendZeroPad(out, VV, 2);
+  out += L'.';
+  AppendZeroPad(out, MM, 2);
+  out += L"  ";
+  AppendDate(out, Created, sep);
+  out += L"  ";
+  AppendDate(out, Modified, sep);
+  out += L' ';
+  AppendZeroPad(out, t / 100, 2);
+  out += L':';
+  AppendZeroPad(out, t % 100, 2);
+  out += L':';
+  AppendZeroPad(out, BCDToInt(ModSecs), 2);
+  out += L"  ";
+  out += ModBy;
 }
 
 std::wstring TLoadStats::LoadStats(const TDirEntry& d) const {
@@ -77,8 +130,13 @@ void TVTXMIParser::GetMemberList(TVTStringList& sl) {
     const wchar_t sep = vtplatform::DateSeparator();
     sl.Add(L" Name      Size   Init    Mod  VV.MM   Created          Changed          ID");
     sl.Add(L"");
-    for (const auto& e : r3->FMemberList)
-      sl.Add(PadRight(e->Member, 8) + (e->ISPFStats ? e->ISPFStats->DirStats(sep) : std::wstring()));
+    std::wstring line;
+    for (const auto& e : r3->FMemberList) {
+      line.assign(e->Member, 0, 8);
+      if (line.size() < 8) line.append(8 - line.size(), L' ');
+      if (e->ISPFStats) e->ISPFStats->AppendDirStats(line, sep);
+      sl.Add(line);
+    }
   } else if (r3->FLoadStatsPresent) {
     sl.Add(L" Name       Alias-of     Size      TTR     AC   AM   RM");
     sl.Add(L"");

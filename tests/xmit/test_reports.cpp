@@ -252,6 +252,10 @@ TEST(MemberList, StatisticsFormatting) {
   s.Created = 0x0119000F;  // day 0
   s.Modified = 0x0119366F;  // 2019 has 365 days
   EXPECT_EQ(s.DirStats(L'-'), L"  65535      0      0  23.04  0119000F    0119366F   09:30:05  ME");
+  // Counts of the extended statistics wider than their column are shown whole, not cut.
+  s.Lines = 12345678;
+  s.InitLines = 4294967295u;
+  EXPECT_EQ(s.DirStats(L'-'), L"123456784294967295      0  23.04  0119000F    0119366F   09:30:05  ME");
   int y, m, d;
   EXPECT_TRUE(PackedDateToYMD(0x0120366F, y, m, d));  // 2020 is a leap year
   EXPECT_EQ(m * 100 + d, 1231);
