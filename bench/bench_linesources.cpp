@@ -93,9 +93,10 @@ int Run(const vtbench::TArgs& args) {
     std::printf("\n%s: %.1f MB, plain read %.3f s (I/O floor), load %.3f s, %lld records\n",
                 f.substr(f.find_last_of("/\\") == std::string::npos ? 0 : f.find_last_of("/\\") + 1).c_str(), mb,
                 floor, load, static_cast<long long>(p.RecordCount()));
+    auto ms = [](double s) { return s < 0 ? std::string("-") : std::to_string(s * 1e3).substr(0, 4) + " ms"; };
     std::printf("load keeping the indexes %.3f s (+%.3f s beyond the plain read), then the first page of the\n"
-                "record text %.2f ms, of the low-level view %.2f ms (-1: not kept); kept indexes %zu bytes\n",
-                keptLoad, keptLoad - floor, keptText * 1e3, keptLow * 1e3, keptBytes);
+                "record text %s, of the low-level view %s (-: no index kept); kept indexes %zu bytes\n",
+                keptLoad, keptLoad - floor, ms(keptText).c_str(), ms(keptLow).c_str(), keptBytes);
 
     std::vector<TView> views;
     const int64_t xmitRecords = p.RecordCount();

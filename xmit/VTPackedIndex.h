@@ -25,6 +25,15 @@ class TVTPackedIndex {
 
   // Appends a row; no column may be below the previous row's.
   void Add(const TRow& r) {
+    // A row that continues the last even group only makes it longer.
+    if (FEvenOpen) {
+      if (r == FNext) {
+        ++FCount;
+        for (size_t c = 0; c < N; ++c) FNext[c] += FGroups.back().Step[c];
+        return;
+      }
+      FEvenOpen = false;
+    }
     FPending[FPendingCount++] = r;
     ++FCount;
     if (FPendingCount == kGroup) Flush();
@@ -111,14 +120,25 @@ class TVTPackedIndex {
         const int64_t k = first - last.FirstRow;  // the pending first row's place in that group
         bool follows = true;
         for (size_t c = 0; c < N && follows; ++c) follows = FPending[0][c] == last.Base[c] + k * last.Step[c];
-        if (follows) return;  // the group simply grows (its end is the next group's start)
+        if (follows) {  // the group simply grows (its end is the next group's start)
+          OpenEven(FPending[n - 1]);
+          return;
+        }
       }
     }
     if (even && n >= 2) {
       FGroups.push_back({first, -1, FPending[0], step});
+      OpenEven(FPending[n - 1]);
       return;
     }
     for (size_t i = 0; i < n; ++i) AddDelta(first + static_cast<int64_t>(i), FPending[i]);
+  }
+
+  // The last group is even and its last row is last: rows that continue it skip the pending.
+  void OpenEven(const TRow& last) {
+    const TRow& step = FGroups.back().Step;
+    for (size_t c = 0; c < N; ++c) FNext[c] = last[c] + step[c];
+    FEvenOpen = true;
   }
 
   void AddDelta(int64_t row, const TRow& r) {
@@ -135,6 +155,8 @@ class TVTPackedIndex {
   int64_t FCount = 0;
   std::array<TRow, kGroup> FPending{};
   size_t FPendingCount = 0;
+  bool FEvenOpen = false;  // the last group is even and FNext is the row that would continue it
+  TRow FNext{};
   std::vector<TGroup> FGroups;
   std::vector<uint32_t> FDelta;  // N differences per row of the groups of differences
 };
