@@ -1,6 +1,7 @@
 // gen_xmit: writes large XMIT files for benchmarks.
 //   gen_xmit pds OUT [members=20000] [lines=125]   PDS of FB 80 members (about 200 MB)
 //   gen_xmit seq OUT [bytes=200M]                  sequential FB 80 data set of that size
+//   gen_xmit vb OUT [bytes=200M]                   sequential VB data set of records of 20-1,219 bytes
 // Sizes may end in K, M or G (powers of 1024). Output is streamed to the file.
 #include <chrono>
 #include <cstdio>
@@ -163,10 +164,40 @@ uint64_t WriteSeq(const std::string& path, uint64_t bytes) {
   return size;
 }
 
+// A variable-length data set of that size, records of 20 to 1,219 bytes in no regular order
+// (as accounting or log records come): a file whose indexes cannot be kept as even runs.
+uint64_t WriteVariable(const std::string& path, uint64_t bytes) {
+  vttest::TSeqDataSet ds;
+  ds.DSName = "VANTREL.BENCH.LOG";
+  ds.RECFM = 0x5000;  // VB
+  ds.LRECL = 32756;
+  ds.BLKSIZE = 32760;
+  TFile f(path);
+  vttest::TSegmentWriter out;
+  out.SetSink(f.F);
+  vttest::TXmitOptions opt;
+  vttest::TSequentialWriter w(out, opt, ds, 0);
+  std::vector<uint8_t> rec(1219);
+  uint64_t x = 0x9E3779B97F4A7C15ull, written = 0;
+  for (uint64_t i = 0; written < bytes; ++i) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    const size_t n = 20 + static_cast<size_t>((x >> 33) % 1200);
+    for (size_t k = 0; k < n; ++k) rec[k] = static_cast<uint8_t>((x >> (k % 56)) + k);
+    PutSeq(rec.data(), i + 1);
+    w.AddRecord(rec.data(), n);
+    written += n;
+  }
+  w.Finish();
+  const uint64_t size = out.Position();
+  f.Close();
+  return size;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: gen_xmit pds OUT [members=20000] [lines=125]\n"
-               "       gen_xmit seq OUT [bytes=200M]\n");
+               "       gen_xmit seq OUT [bytes=200M]\n"
+               "       gen_xmit vb OUT [bytes=200M]\n");
   return 2;
 }
 
@@ -183,6 +214,8 @@ int main(int argc, char** argv) {
                       argc > 4 ? ParseCount(argv[4]) : 125);
     } else if (kind == "seq" && argc <= 4) {
       size = WriteSeq(out, argc > 3 ? ParseSize(argv[3]) : uint64_t(200) << 20);
+    } else if (kind == "vb" && argc <= 4) {
+      size = WriteVariable(out, argc > 3 ? ParseSize(argv[3]) : uint64_t(200) << 20);
     } else {
       return Usage();
     }
