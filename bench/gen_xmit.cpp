@@ -138,6 +138,21 @@ uint64_t WritePDS(const std::string& path, unsigned long members, unsigned long 
   return size;
 }
 
+// Streams a sequential transmission of ds to path; add(writer) adds its records.
+template <typename F>
+uint64_t WriteSequential(const std::string& path, const vttest::TSeqDataSet& ds, uint32_t recordHint, F add) {
+  TFile f(path);
+  vttest::TSegmentWriter out;
+  out.SetSink(f.F);
+  vttest::TXmitOptions opt;
+  vttest::TSequentialWriter w(out, opt, ds, recordHint);
+  add(w);
+  w.Finish();
+  const uint64_t size = out.Position();
+  f.Close();
+  return size;
+}
+
 uint64_t WriteSeq(const std::string& path, uint64_t bytes) {
   const std::vector<vttest::Bytes> tpl = EbcdicTemplates();
   const uint64_t records = std::max<uint64_t>(1, bytes / 80);
@@ -146,22 +161,16 @@ uint64_t WriteSeq(const std::string& path, uint64_t bytes) {
   ds.RECFM = 0x9000;
   ds.LRECL = 80;
   ds.BLKSIZE = 27920;
-  TFile f(path);
-  vttest::TSegmentWriter out;
-  out.SetSink(f.F);
-  vttest::TXmitOptions opt;
-  vttest::TSequentialWriter w(out, opt, ds, static_cast<uint32_t>(std::min<uint64_t>(records, 0xFFFFFFFFu)));
-  uint8_t rec[80];
-  for (uint64_t i = 0; i < records; ++i) {
-    const vttest::Bytes& t = tpl[i % tpl.size()];
-    std::copy(t.begin(), t.end(), rec);
-    PutSeq(rec + 72, i + 1);
-    w.AddRecord(rec, sizeof rec);
-  }
-  w.Finish();
-  const uint64_t size = out.Position();
-  f.Close();
-  return size;
+  const uint32_t hint = static_cast<uint32_t>(std::min<uint64_t>(records, 0xFFFFFFFFu));
+  return WriteSequential(path, ds, hint, [&](vttest::TSequentialWriter& w) {
+    uint8_t rec[80];
+    for (uint64_t i = 0; i < records; ++i) {
+      const vttest::Bytes& t = tpl[i % tpl.size()];
+      std::copy(t.begin(), t.end(), rec);
+      PutSeq(rec + 72, i + 1);
+      w.AddRecord(rec, sizeof rec);
+    }
+  });
 }
 
 // A variable-length data set of that size, records of 20 to 1,219 bytes in no regular order
@@ -172,25 +181,18 @@ uint64_t WriteVariable(const std::string& path, uint64_t bytes) {
   ds.RECFM = 0x5000;  // VB
   ds.LRECL = 32756;
   ds.BLKSIZE = 32760;
-  TFile f(path);
-  vttest::TSegmentWriter out;
-  out.SetSink(f.F);
-  vttest::TXmitOptions opt;
-  vttest::TSequentialWriter w(out, opt, ds, 0);
-  std::vector<uint8_t> rec(1219);
-  uint64_t x = 0x9E3779B97F4A7C15ull, written = 0;
-  for (uint64_t i = 0; written < bytes; ++i) {
-    x = x * 6364136223846793005ull + 1442695040888963407ull;
-    const size_t n = 20 + static_cast<size_t>((x >> 33) % 1200);
-    for (size_t k = 0; k < n; ++k) rec[k] = static_cast<uint8_t>((x >> (k % 56)) + k);
-    PutSeq(rec.data(), i + 1);
-    w.AddRecord(rec.data(), n);
-    written += n;
-  }
-  w.Finish();
-  const uint64_t size = out.Position();
-  f.Close();
-  return size;
+  return WriteSequential(path, ds, 0, [&](vttest::TSequentialWriter& w) {
+    std::vector<uint8_t> rec(1219);
+    uint64_t x = 0x9E3779B97F4A7C15ull, written = 0;
+    for (uint64_t i = 0; written < bytes; ++i) {
+      x = x * 6364136223846793005ull + 1442695040888963407ull;
+      const size_t n = 20 + static_cast<size_t>((x >> 33) % 1200);
+      for (size_t k = 0; k < n; ++k) rec[k] = static_cast<uint8_t>((x >> (k % 56)) + k);
+      PutSeq(rec.data(), i + 1);
+      w.AddRecord(rec.data(), n);
+      written += n;
+    }
+  });
 }
 
 int Usage() {

@@ -41,19 +41,24 @@ ELastOSError::ELastOSError(DWORD ErrorCode, const std::wstring& BeforeMessage, c
 ELastOSError::ELastOSError(TComposed, DWORD ErrorCode, std::wstring Message)
     : std::runtime_error(vtplatform::ToUtf8(Message)), FErrorCode(ErrorCode), FMessage(std::move(Message)) {}
 
-void RegisterDialogClass(HINSTANCE inst, const wchar_t* className, int backgroundColor) {
+void RegisterWindowClass(HINSTANCE inst, const wchar_t* className, WNDPROC proc, int backgroundColor,
+                         int windowExtraBytes) {
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof(wc);
-  if (GetClassInfoExW(inst, className, &wc)) return;
-  wc = {};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = DefDlgProcW;
-  wc.cbWndExtra = DLGWINDOWEXTRA;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = windowExtraBytes;
   wc.hInstance = inst;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(backgroundColor + 1));
   wc.lpszClassName = className;
   RegisterClassExW(&wc);
+}
+
+void RegisterDialogClass(HINSTANCE inst, const wchar_t* className, int backgroundColor) {
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  if (GetClassInfoExW(inst, className, &wc)) return;
+  RegisterWindowClass(inst, className, DefDlgProcW, backgroundColor, DLGWINDOWEXTRA);
 }
 
 void CentreOnScreen(HWND wnd) {

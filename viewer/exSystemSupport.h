@@ -34,5 +34,9 @@ std::wstring SysErrorMessage(DWORD ErrorCode);
 // Registers a window class for dialog templates that name it (DefDlgProcW, DLGWINDOWEXTRA), so
 // other programs find the dialog by its class; nothing when it is registered already.
 void RegisterDialogClass(HINSTANCE inst, const wchar_t* className, int backgroundColor = COLOR_BTNFACE);
+// Registers a window class of this program with its procedure, the arrow cursor, a system
+// colour (COLOR_*) as its background and the window's extra bytes.
+void RegisterWindowClass(HINSTANCE inst, const wchar_t* className, WNDPROC proc, int backgroundColor,
+                         int windowExtraBytes = 0);
 // Moves the window to the middle of the work area of the screen that holds it.
 void CentreOnScreen(HWND wnd);

@@ -1,18 +1,13 @@
 #include "viewer/findbox.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "viewer/DorvexIds.h"
+#include "viewer/exSystemSupport.h"
 
 void TfrmFind::RegisterWindowClass(HINSTANCE inst) {
-  WNDCLASSEXW fc = {};
-  fc.cbSize = sizeof(fc);
-  fc.lpfnWndProc = WndProc;
-  fc.hInstance = inst;
-  fc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  fc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  fc.lpszClassName = DORVEX_FIND_CLASS;
-  RegisterClassExW(&fc);
+  ::RegisterWindowClass(inst, DORVEX_FIND_CLASS, WndProc, COLOR_BTNFACE);
 }
 
 TfrmFind::TfrmFind(HWND owner, HINSTANCE inst, HFONT font, UINT dpi) : FDpi(dpi ? dpi : 96) {
@@ -23,9 +18,12 @@ TfrmFind::TfrmFind(HWND owner, HINSTANCE inst, HFONT font, UINT dpi) : FDpi(dpi 
   AdjustWindowRectEx(&r, style, FALSE, WS_EX_TOOLWINDOW);
   RECT o = {};
   GetWindowRect(owner, &o);
+  // Near the owner's bottom right corner: a match is scrolled to the top of the pane, where
+  // the box would hide it.
+  const int w = r.right - r.left, h = r.bottom - r.top;
   FHandle = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, DORVEX_FIND_CLASS, L"Find", style,
-                            o.right - (r.right - r.left) - Scale(40), o.top + Scale(90), r.right - r.left,
-                            r.bottom - r.top, owner, nullptr, inst, this);
+                            o.right - w - Scale(40), std::max<int>(o.top, o.bottom - h - Scale(60)), w, h, owner,
+                            nullptr, inst, this);
   if (!FHandle) throw std::runtime_error("The find box could not be made");
   auto add = [&](const wchar_t* cls, const wchar_t* text, DWORD st, int x, int y, int w, int h, int id,
                  DWORD ex = 0) {

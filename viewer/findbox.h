@@ -13,7 +13,7 @@
 class TfrmFind {
  public:
   static void RegisterWindowClass(HINSTANCE inst);
-  // Makes the (hidden) box near the top right corner of its owner, with the owner's dialog
+  // Makes the (hidden) box near the bottom right corner of its owner, with the owner's dialog
   // font, scaled to dpi. Throws when the window cannot be made.
   TfrmFind(HWND owner, HINSTANCE inst, HFONT font, UINT dpi);
   ~TfrmFind();

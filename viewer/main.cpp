@@ -24,6 +24,7 @@
 #include "viewer/extract.h"
 #include "viewer/exFileVersionSupport.h"
 #include "viewer/exImageList.h"
+#include "viewer/exSystemSupport.h"
 #include "xmit/VTXMILineSources.h"
 
 namespace {
@@ -112,14 +113,7 @@ void TfrmMain::RegisterClasses(HINSTANCE inst) {
                                              GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   RegisterClassExW(&wc);
 
-  WNDCLASSEXW pc = {};
-  pc.cbSize = sizeof(pc);
-  pc.lpfnWndProc = PanelProc;
-  pc.hInstance = inst;
-  pc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  pc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  pc.lpszClassName = DORVEX_PANEL_CLASS;
-  RegisterClassExW(&pc);
+  RegisterWindowClass(inst, DORVEX_PANEL_CLASS, PanelProc, COLOR_WINDOW);
 
   TfrmFind::RegisterWindowClass(inst);
 }

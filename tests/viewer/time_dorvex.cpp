@@ -215,27 +215,27 @@ int TimeBig(const std::wstring& exe, const std::vector<std::wstring>& files, int
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
-  if (argc >= 4 && std::wstring(argv[1]) == L"--big") {
-    WriteSettings({L"[Dorvex]", L"ShowSplash=False", L"ReopenLast=False"});
-    int runs = 1;
-    std::vector<std::wstring> files;
-    for (int i = 3; i < argc; ++i) {
-      if (std::wstring(argv[i]) == L"--runs" && i + 1 < argc)
-        runs = std::max(1, _wtoi(argv[++i]));
-      else
-        files.push_back(argv[i]);
-    }
-    return TimeBig(argv[2], files, runs);
-  }
-  int runs = 3;
+// The files named from argument first on, and "--runs N" among them.
+static std::vector<std::wstring> FileArguments(int argc, wchar_t** argv, int first, int& runs) {
   std::vector<std::wstring> files;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     if (std::wstring(argv[i]) == L"--runs" && i + 1 < argc)
       runs = std::max(1, _wtoi(argv[++i]));
     else
       files.push_back(argv[i]);
   }
+  return files;
+}
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc >= 4 && std::wstring(argv[1]) == L"--big") {
+    WriteSettings({L"[Dorvex]", L"ShowSplash=False", L"ReopenLast=False"});
+    int runs = 1;
+    const std::vector<std::wstring> files = FileArguments(argc, argv, 3, runs);
+    return TimeBig(argv[2], files, runs);
+  }
+  int runs = 3;
+  const std::vector<std::wstring> files = FileArguments(argc, argv, 2, runs);
   if (argc < 3 || files.empty()) {
     std::fprintf(stderr, "usage: time_dorvex DORVEX.EXE FILE... [--runs N]\n");
     return 2;
