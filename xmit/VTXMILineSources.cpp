@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -105,6 +104,23 @@ class TVTXMIViewReader : public TVTXMILineSource {
     }
   }
   int64_t PiecesIn(size_t len) const { return FParser.SeqRecordsIn(len); }
+
+  // Where every record lies: the index the load kept, else one made by a walk of the file.
+  std::shared_ptr<const TVTRecordIndex> RecordIndex() {
+    if (std::shared_ptr<const TVTRecordIndex> kept = FParser.RecordIndex()) return kept;
+    auto made = std::make_shared<TVTRecordIndex>();
+    WalkAllRecords([&](int64_t pos, int64_t len, bool) { made->Add(pos, len); });
+    made->Done();
+    return made;
+  }
+  // Where the sequential data set's records lie: the load's index, else one made by a walk.
+  std::shared_ptr<const TVTSeqRecordIndex> SequentialIndex() {
+    if (std::shared_ptr<const TVTSeqRecordIndex> kept = FParser.SequentialIndex()) return kept;
+    auto made = std::make_shared<TVTSeqRecordIndex>();
+    WalkSequentialDataRecords([&](int64_t pos, int64_t len, int64_t pieces) { made->Add(pos, len, pieces); });
+    made->Done();
+    return made;
+  }
 
 
   // Calls f(pos, len) for each of the member's records; pos is the position of the logical
@@ -224,14 +240,7 @@ class TLowLevelSource : public TVTXMIViewReader {
       FReach.reserve(FSpans.size());
       for (const TSpan& s : FSpans) FReach.push_back(reach = std::max(reach, s.End));
     }
-    // The index the load kept, else one made by a walk of every record.
-    FIndex = p.RecordIndex();
-    if (!FIndex) {
-      auto made = std::make_shared<TVTRecordIndex>();
-      WalkAllRecords([&](int64_t pos, int64_t len, bool) { made->Add(pos, len); });
-      made->Done();
-      FIndex = made;
-    }
+    FIndex = RecordIndex();
     FCount = FIndex->Lines;
   }
   int64_t Count() override { return FCount; }
@@ -295,24 +304,11 @@ class TLowLevelSource : public TVTXMIViewReader {
   std::wstring FTitle;
 };
 
-// The index of a sequential data set's records: the one the load kept, else one made by a
-// walk of the records.
-std::shared_ptr<const TVTSeqRecordIndex> SequentialIndexOf(TVTXMIParser& p,
-                                                           const std::function<void(TVTSeqRecordIndex&)>& walk) {
-  if (std::shared_ptr<const TVTSeqRecordIndex> kept = p.SequentialIndex()) return kept;
-  auto made = std::make_shared<TVTSeqRecordIndex>();
-  walk(*made);
-  made->Done();
-  return made;
-}
-
 // GetRecordText: one line per record of a sequential data set.
 class TRecordTextSource : public TVTXMIViewReader {
  public:
   explicit TRecordTextSource(TVTXMIParser& p) : TVTXMIViewReader(p, p.ConvertData(), p.UnicodeText()) {
-    FIndex = SequentialIndexOf(p, [this](TVTSeqRecordIndex& x) {
-      WalkSequentialDataRecords([&](int64_t pos, int64_t len, int64_t pieces) { x.Add(pos, len, pieces); });
-    });
+    FIndex = SequentialIndex();
     FCount = FIndex->Records;
   }
   int64_t Count() override { return FCount; }
@@ -342,9 +338,7 @@ class TRecordTextSource : public TVTXMIViewReader {
 class TRecordDumpSource : public TVTXMIViewReader {
  public:
   explicit TRecordDumpSource(TVTXMIParser& p) : TVTXMIViewReader(p, p.ConvertData(), p.UnicodeText()) {
-    FIndex = SequentialIndexOf(p, [this](TVTSeqRecordIndex& x) {
-      WalkSequentialDataRecords([&](int64_t pos, int64_t len, int64_t pieces) { x.Add(pos, len, pieces); });
-    });
+    FIndex = SequentialIndex();
     FCount = FIndex->DumpLines;
   }
   int64_t Count() override { return FCount; }
