@@ -1,8 +1,10 @@
 // Buffered file stream. The buffering is the same everywhere; the Raw* members and the
 // open/close/size calls below are the only operating-system specific parts.
 //
-// Reading: FBuf holds the file bytes [FBufPos, FBufPos + FEnd) and the next byte to hand
-// out is FBuf[FCur]; the system's file pointer stands at FBufPos + FEnd.
+// Reading: FData (FBuf, or a block of the read-ahead) holds the file bytes
+// [FBufPos, FBufPos + FEnd) and the next byte to hand out is FData[FCur]; without a
+// read-ahead the system's file pointer stands at FBufPos + FEnd (with one, the read-ahead's
+// thread owns it until it is stopped).
 // Writing: FBuf holds the unwritten bytes [FBufPos, FBufPos + FCur) (FEnd == FCur, so the
 // inline Read never takes bytes from a write buffer); the file pointer stands at FBufPos.
 #ifndef _WIN32
@@ -12,6 +14,8 @@
 #include "platform/VTFileStream.h"
 
 #include <algorithm>
+
+#include "platform/VTReadAhead.h"
 #include <exception>
 
 #ifdef _WIN32
@@ -195,6 +199,7 @@ int CreateOutput(const std::wstring& path) {
 
 TVTFileStream::TVTFileStream(const std::wstring& path, TMode mode, size_t bufferSize)
     : FName(path), FMode(mode), FBuf(new uint8_t[std::max<size_t>(bufferSize, 1)]), FBufSize(std::max<size_t>(bufferSize, 1)) {
+  FData = FBuf.get();
 #ifdef _WIN32
   HANDLE h;
   if (mode == TMode::Read) {
@@ -225,6 +230,7 @@ TVTFileStream::TVTFileStream(const std::wstring& path, TMode mode, size_t buffer
 }
 
 TVTFileStream::~TVTFileStream() {
+  FAhead.reset();  // its thread may be reading from the handle
   if (FHandle == -1) return;
   try {
     if (FMode == TMode::Create) FlushWrite();
@@ -239,6 +245,7 @@ TVTFileStream::~TVTFileStream() {
 }
 
 void TVTFileStream::Close() {
+  FAhead.reset();
   if (FHandle == -1) return;
   std::exception_ptr flushError;
   try {
@@ -250,6 +257,7 @@ void TVTFileStream::Close() {
   FHandle = -1;
   // Nothing more can be read or written: every later call takes the slow path and raises.
   FBuf.reset();
+  FData = nullptr;
   FBufSize = 0;
   FCur = FEnd = 0;
   FDirty = false;
@@ -293,6 +301,7 @@ void TVTFileStream::Seek(int64_t pos) {
       FCur = static_cast<size_t>(pos - FBufPos);
       return;
     }
+    StopReadAhead();
     RawSeek(pos);
     FBufPos = pos;
     FCur = FEnd = 0;
@@ -310,9 +319,9 @@ size_t TVTFileStream::ReadSlow(uint8_t* dst, size_t n) {
     throw EVTPlatformError("File " + ToUtf8(FName) + " is not open for reading");
   // Hand out what the buffer still holds.
   size_t done = FEnd - FCur;
-  if (done) std::memcpy(dst, FBuf.get() + FCur, done);
+  if (done) std::memcpy(dst, FData + FCur, done);
   FCur = FEnd;
-  if (n - done >= FBufSize) {
+  if (n - done >= FBufSize && !FAhead) {
     // A large read goes straight to the system; the buffer starts afresh after it.
     FBufPos += static_cast<int64_t>(FEnd);
     FCur = FEnd = 0;
@@ -325,16 +334,47 @@ size_t TVTFileStream::ReadSlow(uint8_t* dst, size_t n) {
     return done;
   }
   while (done < n) {
-    FBufPos += static_cast<int64_t>(FEnd);
-    FCur = FEnd = 0;
-    FEnd = RawRead(FBuf.get(), FBufSize);
-    if (FEnd == 0) break;
+    if (Refill() == 0) break;
     const size_t take = std::min(FEnd, n - done);
-    std::memcpy(dst + done, FBuf.get(), take);
+    std::memcpy(dst + done, FData, take);
     FCur = take;
     done += take;
   }
   return done;
+}
+
+// Moves past the bytes at hand and takes the next ones, from the read-ahead or the system;
+// returns how many (0 at the end).
+size_t TVTFileStream::Refill() {
+  FBufPos += static_cast<int64_t>(FEnd);
+  FCur = FEnd = 0;
+  if (FAhead) {
+    const uint8_t* p = nullptr;
+    FEnd = FAhead->Next(p);
+    FData = p ? p : FBuf.get();
+  } else {
+    FData = FBuf.get();
+    FEnd = RawRead(FBuf.get(), FBufSize);
+  }
+  return FEnd;
+}
+
+void TVTFileStream::StartReadAhead(size_t blockSize, size_t blocks) {
+  CheckOpen();
+  if (FMode != TMode::Read || FAhead) return;
+  // The thread reads on from where the system's file pointer stands, just past the bytes
+  // at hand.
+  FAhead.reset(new TVTReadAhead([this](uint8_t* dst, size_t n) { return RawRead(dst, n); }, blockSize, blocks));
+}
+
+void TVTFileStream::StopReadAhead() {
+  if (!FAhead) return;
+  const int64_t pos = Position();
+  FAhead.reset();
+  FData = FBuf.get();
+  FBufPos = pos;
+  FCur = FEnd = 0;
+  RawSeek(pos);
 }
 
 void TVTFileStream::WriteSlow(const void* src, size_t n) {

@@ -20,6 +20,8 @@
 
 namespace vtplatform {
 
+class TVTReadAhead;
+
 class TVTFileStream {
  public:
   enum class TMode { Read, Create };
@@ -37,7 +39,7 @@ class TVTFileStream {
   // Reads up to n bytes; returns how many were read (fewer only at the end of the file).
   size_t Read(void* dst, size_t n) {
     if (n <= FEnd - FCur) {
-      std::memcpy(dst, FBuf.get() + FCur, n);
+      std::memcpy(dst, FData + FCur, n);
       FCur += n;
       return n;
     }
@@ -47,10 +49,18 @@ class TVTFileStream {
   // Reading: the bytes already buffered at the current position (possibly none), for
   // callers that parse in place; Consume(n) moves past n of them.
   size_t Buffered(const uint8_t*& p) const {
-    p = FBuf.get() + FCur;
+    p = FData + FCur;
     return FEnd - FCur;
   }
   void Consume(size_t n) { FCur += n; }
+
+  // Reading from start to end: from here on a thread of the stream reads the next blocks
+  // while the caller works through the ones before (blocks of blockSize bytes, that many
+  // ahead). Bytes seen through Buffered stay valid until the next read, as always. A Seek
+  // outside the bytes at hand, or StopReadAhead, ends it; reading then goes on as before
+  // from the same position.
+  void StartReadAhead(size_t blockSize = 256 * 1024, size_t blocks = 8);
+  void StopReadAhead();
 
   void Write(const void* src, size_t n) {
     if (FMode == TMode::Create && n != 0 && n <= FBufSize - FCur) {  // the common case
@@ -70,6 +80,7 @@ class TVTFileStream {
 
  private:
   size_t ReadSlow(uint8_t* dst, size_t n);
+  size_t Refill();
   void WriteSlow(const void* src, size_t n);
   size_t RawRead(void* dst, size_t n);
   void RawWrite(const void* src, size_t n);
@@ -83,9 +94,12 @@ class TVTFileStream {
   // The buffer is left uninitialised: clearing it cost more than writing a small file.
   std::unique_ptr<uint8_t[]> FBuf;
   size_t FBufSize = 0;
-  int64_t FBufPos = 0;         // file offset of FBuf[0]
-  size_t FCur = 0;             // read/write position inside FBuf
-  size_t FEnd = 0;             // valid bytes in FBuf (reading)
+  // Reading: the bytes at hand, FBuf or a block of the read-ahead.
+  const uint8_t* FData = nullptr;
+  std::unique_ptr<TVTReadAhead> FAhead;
+  int64_t FBufPos = 0;         // file offset of FData[0] (writing: of FBuf[0])
+  size_t FCur = 0;             // read/write position inside FData (writing: FBuf)
+  size_t FEnd = 0;             // valid bytes in FData (reading)
   bool FDirty = false;         // FBuf holds unwritten bytes
 };
 

@@ -16,11 +16,31 @@ void TVTXMIParser::LoadXMIFile(const std::wstring& fn) {
   LoadXMIFile();
 }
 
+namespace {
+// Files smaller than this are walked without a read-ahead thread: they are read in moments.
+constexpr int64_t kReadAheadFrom = int64_t(4) << 20;
+}  // namespace
+
 void TVTXMIParser::LoadXMIFile() {
   CloseInputStream();
   // A buffer that stays in the L2 cache makes the copies out of it cheap.
   FInputStream.reset(new vtplatform::TVTFileStream(FXMIFile, vtplatform::TVTFileStream::TMode::Read,
                                                    64 * 1024));
+  // On a file of some size the system's copying of the next bytes runs on a thread beside
+  // the walk; it ends with the walk (the views read back and forth on their own).
+  struct TReadAheadDuringWalk {
+    vtplatform::TVTFileStream& In;
+    explicit TReadAheadDuringWalk(vtplatform::TVTFileStream& in) : In(in) {
+      if (In.Size() >= kReadAheadFrom) In.StartReadAhead();
+    }
+    ~TReadAheadDuringWalk() {
+      try {
+        In.StopReadAhead();
+      } catch (...) {
+        // A failed seek back shows at the next read of the stream.
+      }
+    }
+  } readAhead(*FInputStream);
   FRecCnt = 0;
   FSeqRecCnt = 0;
   FSeqIndex.reset();

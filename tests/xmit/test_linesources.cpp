@@ -252,6 +252,29 @@ TEST(LineSources, GeneratedSequential) {
   }
 }
 
+// Files of several MiB are walked with a read-ahead thread at load: the indexes it keeps and
+// the member positions it finds must give the views that a plain walk of the file gives.
+// Records of changing lengths make segments cross the read-ahead's blocks at every offset.
+TEST(LineSources, LargeFilesLoadedWithAReadAhead) {
+  TSeqDataSet v;
+  v.RECFM = 0x5000;
+  v.LRECL = 700;
+  for (size_t i = 0; v.Records.size() < 25000; ++i) v.Records.push_back(Counting(i * 37 % 601, static_cast<uint8_t>(i)));
+  TLoaded seq(TXmitBuilder().Sequential(v));
+  std::vector<TPDSMember> members;
+  for (int i = 0; i < 8; ++i) {
+    std::vector<Bytes> recs;
+    for (size_t n = 0; n < 3000; ++n) recs.push_back(Counting(n % 500 + i, static_cast<uint8_t>(n + i)));
+    members.push_back(Member("BIG" + std::to_string(i), BlockVariable(recs, 6000)));
+  }
+  TLoaded pds(TXmitBuilder().PDS(Library(0x5000, 1000, std::move(members))));
+  for (TLoaded* f : {&seq, &pds}) {
+    ASSERT_GT(vtplatform::TVTFileStream(f->P.XMIFile(), vtplatform::TVTFileStream::TMode::Read).Size(), int64_t(5) << 20);
+    CheckAllViews(f->P, f == &seq ? "large sequential" : "large library");
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST(LineSources, KeptIndexesStayWithinTheirLimit) {
   // 70,000 variable records of changing lengths: their record index outgrows a limit of 64 KiB
   // and is dropped (the low-level view then walks the file itself); the same records of one
