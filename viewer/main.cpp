@@ -5,7 +5,9 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <future>
 #include <stdexcept>
+#include <system_error>
 
 #include "common/VTStrUtils.h"
 #include "common/VTTextWriter.h"
@@ -661,21 +663,44 @@ void TfrmMain::FillImageLists() {
 // ---- Opening and closing ----
 
 void TfrmMain::OpenXMIFile(const std::wstring& name) {
+  TBusyCursor busy;
+  const bool exists = vtplatform::FileExists(name);
+  // The new file loads on a thread of its own while the window lets go of the old one (its
+  // tree, its view, its parser); the window shows the new file only once it has loaded.
+  std::unique_ptr<TVTXMIParser> parser;
+  std::future<void> load;
+  std::exception_ptr prepareError;
+  if (exists) {
+    try {
+      parser = std::make_unique<TVTXMIParser>();
+      // The translation table of the preferences, when it names a file.
+      const std::wstring table = FAppSettings->GetVariantValue(L"SBCSTranslate").AsString();
+      if (!table.empty() && vtplatform::FileExists(table)) parser->LoadSBCSTable(table);
+      // The load notes where a sequential data set's records lie, and where every record lies
+      // while that takes at most 8 MiB (any regular file, a library of a million records):
+      // their views are then shown without a second walk of the file.
+      parser->SetKeepSequentialIndex(true);
+      parser->SetKeepRecordIndex(size_t(8) << 20);
+      TVTXMIParser* p = parser.get();
+      try {
+        load = std::async(std::launch::async, [p, name] { p->LoadXMIFile(name); });
+      } catch (const std::system_error&) {
+        // No thread to be had: the file loads below, after the close.
+      }
+    } catch (...) {
+      prepareError = std::current_exception();
+    }
+  }
   CloseXMIFile();
-  if (!vtplatform::FileExists(name)) return;
+  if (!exists) return;
   try {
-    TBusyCursor busy;
     FXMIFile = name;
-    FParser = std::make_unique<TVTXMIParser>();
-    // The translation table of the preferences, when it names a file.
-    const std::wstring table = FAppSettings->GetVariantValue(L"SBCSTranslate").AsString();
-    if (!table.empty() && vtplatform::FileExists(table)) FParser->LoadSBCSTable(table);
-    // The load notes where a sequential data set's records lie, and where every record lies
-    // while that takes at most 8 MiB (any regular file, a library of a million records): their
-    // views are then shown without a second walk of the file.
-    FParser->SetKeepSequentialIndex(true);
-    FParser->SetKeepRecordIndex(size_t(8) << 20);
-    FParser->LoadXMIFile(FXMIFile);
+    if (prepareError) std::rethrow_exception(prepareError);
+    if (load.valid())
+      load.get();
+    else
+      parser->LoadXMIFile(name);
+    FParser = std::move(parser);
     FAppSettings->SetVariantValue(L"LastFileName", FXMIFile);
     memOutput->Clear();
     BuildTree();
