@@ -27,7 +27,11 @@ class TVTPackedIndex {
   void Add(const TRow& r) {
     // A row that continues the last even group only makes it longer.
     if (FEvenOpen) {
-      if (r == FNext) {
+      // Compared column by column: this runs for every record of a load, and the array's
+      // operator== may become a call of memcmp.
+      bool next = true;
+      for (size_t c = 0; c < N; ++c) next &= r[c] == FNext[c];
+      if (next) {
         ++FCount;
         for (size_t c = 0; c < N; ++c) FNext[c] += FGroups.back().Step[c];
         return;
@@ -174,7 +178,8 @@ struct TVTSeqRecordIndex {
   void Add(int64_t pos, int64_t len, int64_t pieces) {
     Rows.Add({Records, pos, DumpLines});
     Records += pieces;
-    DumpLines += pieces * (4 + (len / pieces + 31) / 32);
+    const int64_t each = pieces == 1 ? len : len / pieces;  // most records are alone
+    DumpLines += pieces * (4 + (each + 31) / 32);
   }
   void Done() { Rows.Done(); }
 };
