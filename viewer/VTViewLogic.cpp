@@ -1,5 +1,7 @@
 #include "viewer/VTViewLogic.h"
 
+#include <algorithm>
+
 #include "common/VTStrUtils.h"
 
 namespace vtview {
@@ -68,6 +70,27 @@ TFileFacts FileFactsOf(TVTXMIParser& parser) {
   f.LRECL = parser.LRECL();
   if (f.UnloadType != TVTUnloadType::utSeq) f.MemberCount = parser.MemberCount();
   f.SeqRecordCount = parser.SeqRecordCount();
+  return f;
+}
+
+TTreeFacts TreeFactsOf(const TVTXMIParser& parser) {
+  TTreeFacts f;
+  f.HasMessage = parser.HasMessage();
+  f.DSName = parser.DSName();
+  f.UnloadType = parser.UnloadType();
+  f.RecordFormat = parser.RecordFormat();
+  if (f.UnloadType != TVTUnloadType::utSeq) {
+    const int32_t n = parser.MemberCount();
+    f.Members.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) f.Members.push_back(parser.MemberName(i));
+  }
+  return f;
+}
+
+TTreeFacts TreeFactsWhileLoading(const TVTXMIParser& parser) {
+  TTreeFacts f = TreeFactsOf(parser);
+  // The load's end orders the members by name, equal names as they came.
+  std::stable_sort(f.Members.begin(), f.Members.end());
   return f;
 }
 

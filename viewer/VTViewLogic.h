@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "xmit/VTXMIParser.h"
 
@@ -96,6 +97,26 @@ enum : int32_t {
   kImageMessage = 4  // the blank page: a message is plain text
 };
 int32_t DataSetImage(TVTUnloadType unloadType, const std::wstring& recordFormat);
+
+// What the tree shows of a file besides its name: the message node, the data set node, and
+// the members in the tree's order (none for a sequential data set).
+struct TTreeFacts {
+  bool HasMessage = false;
+  std::wstring DSName;
+  TVTUnloadType UnloadType = TVTUnloadType::utSeq;
+  std::wstring RecordFormat;
+  std::vector<std::wstring> Members;
+  bool operator==(const TTreeFacts& o) const {
+    return HasMessage == o.HasMessage && DSName == o.DSName && UnloadType == o.UnloadType &&
+           RecordFormat == o.RecordFormat && Members == o.Members;
+  }
+  bool operator!=(const TTreeFacts& o) const { return !(*this == o); }
+};
+// The facts of a loaded file. Taken while the file loads (from the parser's directory-read
+// handler), the members are put in the order the load leaves them in, so that a tree built
+// early matches the loaded file.
+TTreeFacts TreeFactsOf(const TVTXMIParser& parser);
+TTreeFacts TreeFactsWhileLoading(const TVTXMIParser& parser);
 // The caption of the message node.
 inline const wchar_t* MessageNodeCaption() { return L"Message"; }
 

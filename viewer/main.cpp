@@ -5,7 +5,9 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -37,6 +39,10 @@ constexpr int kClientHeight = 424;
 constexpr int kSplitterWidth = 4;
 constexpr int kPanelHeight = 44;
 constexpr int kTreeIndent = 19;
+// A tree of more items than this is replaced by an empty one rather than emptied.
+constexpr UINT kTreeReplacedFrom = 2000;
+// Posted by a close that replaced the tree: the old one is destroyed then, if not before.
+constexpr UINT kMsgDropOldTree = WM_APP + 20;
 constexpr int kMinPaneWidth = 60;
 constexpr int kButtonSize = 40;
 // Status panels: the file's description at least this wide, then the line counter and the
@@ -229,6 +235,9 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       mm->ptMinTrackSize.y = Scale(240);
       return 0;
     }
+    case kMsgDropOldTree:
+      DropOldTree();
+      return 0;
     case WM_DPICHANGED: {
       FDpi = HIWORD(wp);
       ApplyFonts();
@@ -355,11 +364,7 @@ void TfrmMain::CreateControls() {
 
   CreateToolBar();
 
-  FTree = CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"",
-                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS |
-                              TVS_LINESATROOT | TVS_SHOWSELALWAYS,
-                          0, 0, 0, 0, FHandle, reinterpret_cast<HMENU>(IDC_TREE), FInstance, nullptr);
-  SendMessageW(FTree, TVM_SETINDENT, Scale(kTreeIndent), 0);
+  FTree = CreateTreeWindow(nullptr);
 
   FPanel = CreateWindowExW(0, DORVEX_PANEL_CLASS, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, FHandle,
                            reinterpret_cast<HMENU>(IDC_PANEL), FInstance, nullptr);
@@ -662,12 +667,48 @@ void TfrmMain::FillImageLists() {
 
 // ---- Opening and closing ----
 
+HWND TfrmMain::CreateTreeWindow(HWND after) {
+  HWND tree = CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"",
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS |
+                                  TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+                              0, 0, 0, 0, FHandle, reinterpret_cast<HMENU>(IDC_TREE), FInstance, nullptr);
+  SendMessageW(tree, TVM_SETINDENT, Scale(kTreeIndent), 0);
+  if (FUIFont) SendMessageW(tree, WM_SETFONT, reinterpret_cast<WPARAM>(FUIFont), FALSE);
+  if (exImgTreeView && exImgTreeView->Handle()) TreeView_SetImageList(tree, exImgTreeView->Handle(), TVSIL_NORMAL);
+  // In the place of the tree it replaces, among the window's controls and in the tab order.
+  if (after) SetWindowPos(tree, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return tree;
+}
+
+void TfrmMain::DropOldTree() {
+  if (!FOldTree) return;
+  HWND old = FOldTree;
+  FOldTree = nullptr;
+  DestroyWindow(old);
+}
+
+namespace {
+
+// What the loading thread tells the window: a library's tree, as soon as its directory has
+// been read, and the end of the load.
+struct TLoadProgress {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool TreeReady = false;
+  bool Done = false;
+  vtview::TTreeFacts Tree;
+};
+
+}  // namespace
+
 void TfrmMain::OpenXMIFile(const std::wstring& name) {
   TBusyCursor busy;
   const bool exists = vtplatform::FileExists(name);
   // The new file loads on a thread of its own while the window lets go of the old one (its
-  // tree, its view, its parser); the window shows the new file only once it has loaded.
+  // tree, its view, its parser) and, for a library, builds the tree of members as soon as
+  // the directory has been read; the window shows the new file once it has loaded.
   std::unique_ptr<TVTXMIParser> parser;
+  auto progress = std::make_shared<TLoadProgress>();
   std::future<void> load;
   std::exception_ptr prepareError;
   if (exists) {
@@ -682,8 +723,31 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
       parser->SetKeepSequentialIndex(true);
       parser->SetKeepRecordIndex(size_t(8) << 20);
       TVTXMIParser* p = parser.get();
+      p->SetOnDirectoryRead([p, progress] {
+        vtview::TTreeFacts tree;
+        try {
+          tree = vtview::TreeFactsWhileLoading(*p);
+        } catch (...) {
+          return;  // the tree is then built after the load, which says what is wrong
+        }
+        std::lock_guard<std::mutex> hold(progress->Lock);
+        if (progress->TreeReady) return;  // the first library's directory only
+        progress->Tree = std::move(tree);
+        progress->TreeReady = true;
+        progress->Changed.notify_all();
+      });
       try {
-        load = std::async(std::launch::async, [p, name] { p->LoadXMIFile(name); });
+        load = std::async(std::launch::async, [p, name, progress] {
+          struct TSayDone {
+            TLoadProgress& P;
+            ~TSayDone() {
+              std::lock_guard<std::mutex> hold(P.Lock);
+              P.Done = true;
+              P.Changed.notify_all();
+            }
+          } sayDone{*progress};
+          p->LoadXMIFile(name);
+        });
       } catch (const std::system_error&) {
         // No thread to be had: the file loads below, after the close.
       }
@@ -696,14 +760,33 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
   try {
     FXMIFile = name;
     if (prepareError) std::rethrow_exception(prepareError);
-    if (load.valid())
+    bool treeBuilt = false;
+    if (load.valid()) {
+      bool treeReady;
+      {
+        std::unique_lock<std::mutex> hold(progress->Lock);
+        progress->Changed.wait(hold, [&] { return progress->TreeReady || progress->Done; });
+        treeReady = progress->TreeReady;
+      }
+      // Once ready the facts stay as they are: they can be read without the lock.
+      if (treeReady) {
+        BuildTree(progress->Tree);
+        treeBuilt = true;
+      }
+      // The rest of the load leaves time to destroy the tree of the file before.
+      DropOldTree();
       load.get();
-    else
+    } else {
       parser->LoadXMIFile(name);
+    }
     FParser = std::move(parser);
+    FParser->SetOnDirectoryRead(nullptr);
     FAppSettings->SetVariantValue(L"LastFileName", FXMIFile);
     memOutput->Clear();
-    BuildTree();
+    // The tree built early stands when the loaded file says the same.
+    const vtview::TTreeFacts facts = vtview::TreeFactsOf(*FParser);
+    if (!treeBuilt || facts != progress->Tree) BuildTree(facts);
+    ShowTree();
     SetCaption(vtview::OpenCaption(FVersionText, FXMIFile));
     // The arrow keys walk the members at once.
     SetFocus(FTree);
@@ -723,7 +806,24 @@ void TfrmMain::CloseXMIFile() {
   FXMIFile.clear();
   SetCaption(vtview::ClosedCaption(FVersionText));
   if (FTree) {
-    TreeView_DeleteAllItems(FTree);
+    // A tree control removes its items one at a time, which for tens of thousands of members
+    // takes a noticeable moment: such a tree is hidden and an empty one takes its place at
+    // once; the old one is destroyed while the next file loads, or else once the window is
+    // idle again.
+    if (TreeView_GetCount(FTree) > kTreeReplacedFrom) {
+      DropOldTree();
+      HWND old = FTree;
+      const bool focused = GetFocus() == old;
+      FTree = CreateTreeWindow(old);
+      SetWindowLongPtrW(old, GWLP_ID, 0);
+      ShowWindow(old, SW_HIDE);
+      FOldTree = old;
+      Layout();
+      if (focused) SetFocus(FTree);
+      PostMessageW(FHandle, kMsgDropOldTree, 0, 0);
+    } else {
+      TreeView_DeleteAllItems(FTree);
+    }
     FRootNode = FDSNNode = FMessageNode = nullptr;
   }
   FViewMode = TXMIViewMode::vmNone;
@@ -736,7 +836,7 @@ void TfrmMain::CloseXMIFile() {
   RefreshActions();
 }
 
-void TfrmMain::BuildTree() {
+void TfrmMain::BuildTree(const vtview::TTreeFacts& facts) {
   SendMessageW(FTree, WM_SETREDRAW, FALSE, 0);
   TreeView_DeleteAllItems(FTree);
   FRootNode = FDSNNode = FMessageNode = nullptr;
@@ -752,18 +852,19 @@ void TfrmMain::BuildTree() {
     return reinterpret_cast<HTREEITEM>(SendMessageW(FTree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
   };
 
-  FRootNode = add(TVI_ROOT, vtplatform::ExtractFileName(FParser->XMIFile()), vtview::kImageFile, kNodeFile);
-  if (FParser->HasMessage())
-    FMessageNode = add(FRootNode, vtview::MessageNodeCaption(), vtview::kImageMessage, kNodeMessage);
-  const TVTUnloadType ut = FParser->UnloadType();
-  FDSNNode = add(FRootNode, FParser->DSName(), vtview::DataSetImage(ut, FParser->RecordFormat()), kNodeDataSet);
-  if (ut != TVTUnloadType::utSeq) {
-    const int32_t n = FParser->MemberCount();
-    for (int32_t i = 0; i < n; ++i) add(FDSNNode, FParser->MemberName(i), vtview::kImageMember, MemberNodeData(i));
-  }
+  FRootNode = add(TVI_ROOT, vtplatform::ExtractFileName(FXMIFile), vtview::kImageFile, kNodeFile);
+  if (facts.HasMessage) FMessageNode = add(FRootNode, vtview::MessageNodeCaption(), vtview::kImageMessage, kNodeMessage);
+  FDSNNode = add(FRootNode, facts.DSName, vtview::DataSetImage(facts.UnloadType, facts.RecordFormat), kNodeDataSet);
+  for (size_t i = 0; i < facts.Members.size(); ++i)
+    add(FDSNNode, facts.Members[i], vtview::kImageMember, MemberNodeData(static_cast<int32_t>(i)));
   TreeView_Expand(FTree, FRootNode, TVE_EXPAND);
   TreeView_Expand(FTree, FDSNNode, TVE_EXPAND);
+  // The tree measures its items here: for a library built while it loads, that is done
+  // before the load ends.
   SendMessageW(FTree, WM_SETREDRAW, TRUE, 0);
+}
+
+void TfrmMain::ShowTree() {
   TreeView_SelectSetFirstVisible(FTree, FRootNode);
   TreeView_SelectItem(FTree, FDSNNode);
   UpdateWindow(FHandle);

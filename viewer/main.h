@@ -63,7 +63,10 @@ class TfrmMain {
   // Opening, closing and showing the file.
   void OpenXMIFile(const std::wstring& name);
   void CloseXMIFile();
-  void BuildTree();
+  // The tree's nodes for a file (all expanded, none selected); then the data set node selected,
+  // which shows its view.
+  void BuildTree(const vtview::TTreeFacts& facts);
+  void ShowTree();
   void treeXMIChange();
   void SetViewMode(TXMIViewMode mode);
   void ShowViewMode();
@@ -103,6 +106,10 @@ class TfrmMain {
   HWND FHandle = nullptr;
   HWND FToolBar = nullptr;
   HWND FTree = nullptr;
+  // A large tree let go of by a close, destroyed a moment later (see CloseXMIFile).
+  HWND FOldTree = nullptr;
+  HWND CreateTreeWindow(HWND after);
+  void DropOldTree();
   HWND FStatus = nullptr;
   HWND FPanel = nullptr;
   HWND FImgTopPan = nullptr;

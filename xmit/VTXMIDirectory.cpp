@@ -45,8 +45,11 @@ void TVTXMIParser::ProcessDirectoryRecord(TINMR03Record& r03) {
   }
   // The last block of the directory has a key of all FF.
   const size_t last = blocks == 0 ? 0 : (blocks - 1) * kDirBlockLen;
-  if (last + 13 < recLen && rec[last + 13] == 0xFF) FPDSState = TVTXMITPDSState::psDATA;
   FMemberOpen = false;
+  if (last + 13 < recLen && rec[last + 13] == 0xFF) {
+    FPDSState = TVTXMITPDSState::psDATA;
+    if (FOnDirectoryRead) FOnDirectoryRead();
+  }
 }
 
 void TVTXMIParser::ReadDirEntryUserData(TDirEntry& e, TINMR03Record& r03, const uint8_t* ud,

@@ -172,6 +172,11 @@ class TVTXMIParser {
   void SetKeepRecordIndex(size_t maxBytes) { FRecIndexLimit = maxBytes; }
   // The record index of the last load when it was kept whole; null otherwise.
   std::shared_ptr<const TVTRecordIndex> RecordIndex() const { return FRecIndex; }
+  // Called during the next loads, on the loading thread, as soon as a library's directory
+  // has been read and before its members' data: the accessors then give the file as far as
+  // it is read, the members in the directory's order (the load sorts them at its end). A
+  // caller may show the members while the rest of the file loads.
+  void SetOnDirectoryRead(std::function<void()> handler) { FOnDirectoryRead = std::move(handler); }
 
  private:
   // Record layer.
@@ -301,6 +306,7 @@ class TVTXMIParser {
   TSeqIndexState FSeqIndexState = TSeqIndexState::siClosed;
   std::shared_ptr<TVTSeqRecordIndex> FSeqIndex;
   void NoteRecord();
+  std::function<void()> FOnDirectoryRead;
   size_t FRecIndexLimit = 0;
   std::shared_ptr<TVTRecordIndex> FRecIndex;
 

@@ -73,6 +73,12 @@ std::wstring TopLineStatus(int64_t top, int64_t count) {
   return L"Line: " + vtstr::FormatThousands(top + 1) + L" of " + vtstr::FormatThousands(count);
 }
 
+std::vector<std::wstring> Captions(const std::vector<viewerclient::TTreeNode>& nodes) {
+  std::vector<std::wstring> c;
+  for (const viewerclient::TTreeNode& n : nodes) c.push_back(n.Caption);
+  return c;
+}
+
 const TTreeNode* FindNode(const std::vector<TTreeNode>& nodes, const std::wstring& caption) {
   for (const TTreeNode& n : nodes)
     if (n.Caption == caption) return &n;

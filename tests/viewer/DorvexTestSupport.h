@@ -61,6 +61,8 @@ std::wstring TopLineStatus(int64_t top, int64_t count);
 
 const viewerclient::TTreeNode* FindNode(const std::vector<viewerclient::TTreeNode>& nodes,
                                         const std::wstring& caption);
+// The nodes' captions, in order.
+std::vector<std::wstring> Captions(const std::vector<viewerclient::TTreeNode>& nodes);
 
 // A member of an FB 80 library holding the bytes as they are, padded to whole records.
 vttest::TPDSMember RawMember(const std::string& name, vttest::Bytes data, uint8_t pad);

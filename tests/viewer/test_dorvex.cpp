@@ -66,12 +66,6 @@ std::vector<std::wstring> SettingsLines() {
   return lines;
 }
 
-std::vector<std::wstring> Captions(const std::vector<TTreeNode>& nodes) {
-  std::vector<std::wstring> c;
-  for (const TTreeNode& n : nodes) c.push_back(n.Caption);
-  return c;
-}
-
 std::wstring LineStatus(size_t count) {
   return count == 0 ? std::wstring()
                     : L"Line: 1 of " + vtstr::FormatThousands(static_cast<int64_t>(count));

@@ -993,3 +993,64 @@ TEST_F(DorvexCommands, CopyAllOfAViewTooLargeForTheClipboardSaysSo) {
   EXPECT_EQ(0u, length);
   CloseViewer();
 }
+
+TEST_F(DorvexCommands, ALargeLibraryShowsItsOwnTreeAfterAnotherFileAndWhenOpenedAgain) {
+  // 2,600 members, their directory in the host's order (letters before digits) where the
+  // loaded file orders digits first: the tree the window builds while the file loads must
+  // take the loaded file's order. And more members than a tree is emptied of item by item.
+  vttest::TPDSDataSet ds;
+  ds.DSName = "VANTREL.MANY.MEMBERS";
+  ds.BLKSIZE = 3120;
+  const std::vector<std::string> lettered = {"MA", "MB", "MZ"};
+  for (const std::string& name : lettered)
+    ds.Members.push_back(RawMember(name, Bytes(80, 0xC1 + (name[1] - 'A') % 9), 0x40));
+  for (int i = 0; i < 2597; ++i) {
+    const std::string name = "M" + std::to_string(1000 + i);
+    ds.Members.push_back(RawMember(name, Bytes(80, 0xF0 + i % 10), 0x40));
+  }
+  const std::wstring big = WriteFixture(gCmd->Folder, L"many-members.xmi", vttest::TXmitBuilder().PDS(ds));
+  const std::wstring small = Sample("sample_seq_fb80.xmi");
+  TReader reader(big);
+  const std::vector<std::wstring> names = reader.MemberNames();
+  ASSERT_EQ(2600u, names.size());
+  ASSERT_EQ(L"M1000", names.front());
+  ASSERT_EQ(L"MZ", names.back());
+
+  QuickSettings();
+  ASSERT_TRUE(Start(Quote(big)));
+  ExpectOpen(big);
+  auto expectLibrary = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const std::vector<TTreeNode> members = Members();
+    EXPECT_EQ(names, Captions(members));
+    EXPECT_EQ(L"View Mode: Member List", V.StatusText(2));
+    // A member's node shows that member (the node's place in the loaded file's list).
+    for (const std::wstring name : {L"MB", L"M3596", L"M1000"}) {
+      const TTreeNode* node = FindNode(members, name);
+      ASSERT_NE(nullptr, node) << name;
+      ASSERT_TRUE(V.Select(node->Item)) << name;
+      const std::wstring mode = L"View Mode: Text (Translated)";
+      EXPECT_EQ(mode, WaitFor([&] { return V.StatusText(2); }, mode)) << name;
+      EXPECT_TRUE(SameLines(reader.MemberData(name, true, false), V.MemoLines())) << name;
+    }
+  };
+  expectLibrary("opened");
+
+  // Another file: the tree holds that file alone.
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_OPEN, L"Open XMIT file", L"", small));
+  ExpectOpen(small);
+  const std::vector<TTreeNode> tree = V.ReadTree();
+  ASSERT_EQ(1u, tree.size());
+  EXPECT_EQ(L"sample_seq_fb80.xmi", tree[0].Caption);
+  ASSERT_EQ(1u, tree[0].Children.size());
+  EXPECT_TRUE(tree[0].Children[0].Children.empty());
+
+  // The library again, from the recent files (the second of them), then closed.
+  ASSERT_TRUE(V.PostCommand(IDM_MRU_FIRST + 1));
+  ExpectOpen(big);
+  expectLibrary("opened again");
+  ASSERT_TRUE(V.PostCommand(IDM_CLOSE));
+  EXPECT_EQ(L"XMI File Closed", WaitFor([&] { return V.StatusText(0); }, L"XMI File Closed"));
+  EXPECT_TRUE(V.ReadTree().empty());
+  CloseViewer();
+}

@@ -4,6 +4,7 @@
 
 #include "platform/VTPlatform.h"
 #include "viewer/VTViewLogic.h"
+#include "xmit/XmitTestUtil.h"
 
 namespace {
 
@@ -169,6 +170,52 @@ TEST(StatusBar, FactsOfALoadedFile) {
   TVTXMIParser seq;
   seq.LoadXMIFile(vtplatform::FromUtf8(VT_SAMPLES_DIR "/sample_seq_fb80.xmi"));
   EXPECT_NE(FileInfoText(FileFactsOf(seq)).find(L"RECFM=FB LRECL=80 (33 Records)"), std::wstring::npos);
+}
+
+// The tree a library shows while it loads (from the directory) is the tree of the loaded file:
+// a directory in the host's order (letters before digits) ends in the order the load leaves.
+TEST(Tree, FactsTakenWhileTheLibraryLoadsAreThoseOfTheLoadedFile) {
+  using namespace vttest;
+  std::vector<TPDSMember> members;
+  for (const char* name : {"ALPHA", "AB", "A1", "A9B", "B", "Z", "$X", "1ST"})
+    members.push_back(Member(name, BlockFixed(FixedRecords({std::string("LINE OF ") + name}, 80), 80, 800)));
+  const TPDSDataSet lib = Library(0x9000, 80, members);
+  struct TCase {
+    const char* what;
+    Bytes file;
+    bool message;
+  };
+  const TCase cases[] = {{"library", TXmitBuilder().PDS(lib), false},
+                         {"message and library", TXmitBuilder().MessageAndPDS({"HELLO"}, lib), true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTempXmit f(c.file);
+    TVTXMIParser p;
+    int calls = 0;
+    TTreeFacts early;
+    uint32_t dataRecordsThen = 0;
+    p.SetOnDirectoryRead([&] {
+      ++calls;
+      early = TreeFactsWhileLoading(p);
+      dataRecordsThen = p.DataRecordCount();
+    });
+    p.LoadXMIFile(f.Path());
+    EXPECT_EQ(calls, 1);
+    EXPECT_LT(dataRecordsThen, p.DataRecordCount());  // before the members' data
+    const TTreeFacts loaded = TreeFactsOf(p);
+    EXPECT_EQ(loaded.Members, (std::vector<std::wstring>{L"$X", L"1ST", L"A1", L"A9B", L"AB", L"ALPHA", L"B", L"Z"}));
+    EXPECT_EQ(loaded.HasMessage, c.message);
+    EXPECT_EQ(loaded.DSName, L"USER.SRC");
+    EXPECT_TRUE(early == loaded);
+  }
+  // A sequential data set has no directory: no call, and no members in its tree.
+  TVTXMIParser seq;
+  bool called = false;
+  seq.SetOnDirectoryRead([&] { called = true; });
+  seq.LoadXMIFile(vtplatform::FromUtf8(VT_SAMPLES_DIR "/sample_seq_fb80.xmi"));
+  EXPECT_FALSE(called);
+  EXPECT_TRUE(TreeFactsOf(seq).Members.empty());
+  EXPECT_EQ(TreeFactsOf(seq).UnloadType, TVTUnloadType::utSeq);
 }
 
 TEST(Caption, ClosedOpenAndError) {
