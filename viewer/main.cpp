@@ -773,8 +773,14 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
         BuildTree(progress->Tree);
         treeBuilt = true;
       }
-      // The rest of the load leaves time to destroy the tree of the file before.
-      DropOldTree();
+      // What is left of the load leaves time to destroy the tree of the file before; when
+      // nothing is left, the new file is shown first.
+      bool loading;
+      {
+        std::lock_guard<std::mutex> hold(progress->Lock);
+        loading = !progress->Done;
+      }
+      if (loading) DropOldTree();
       load.get();
     } else {
       parser->LoadXMIFile(name);
