@@ -5,11 +5,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <future>
-#include <mutex>
 #include <stdexcept>
-#include <system_error>
 
 #include "common/VTStrUtils.h"
 #include "common/VTTextWriter.h"
@@ -17,6 +13,7 @@
 #include "platform/VTPlatform.h"
 #include "viewer/DorvexIds.h"
 #include "viewer/SplashScreen.h"
+#include "viewer/VTBackgroundLoad.h"
 #include "viewer/VTFormPlacement.h"
 #include "viewer/VTMRUList.h"
 #include "viewer/VTHelp.h"
@@ -687,20 +684,6 @@ void TfrmMain::DropOldTree() {
   DestroyWindow(old);
 }
 
-namespace {
-
-// What the loading thread tells the window: a library's tree, as soon as its directory has
-// been read, and the end of the load.
-struct TLoadProgress {
-  std::mutex Lock;
-  std::condition_variable Changed;
-  bool TreeReady = false;
-  bool Done = false;
-  vtview::TTreeFacts Tree;
-};
-
-}  // namespace
-
 void TfrmMain::OpenXMIFile(const std::wstring& name) {
   TBusyCursor busy;
   const bool exists = vtplatform::FileExists(name);
@@ -708,8 +691,7 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
   // tree, its view, its parser) and, for a library, builds the tree of members as soon as
   // the directory has been read; the window shows the new file once it has loaded.
   std::unique_ptr<TVTXMIParser> parser;
-  auto progress = std::make_shared<TLoadProgress>();
-  std::future<void> load;
+  std::unique_ptr<TVTBackgroundLoad> load;
   std::exception_ptr prepareError;
   if (exists) {
     try {
@@ -722,35 +704,7 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
       // their views are then shown without a second walk of the file.
       parser->SetKeepSequentialIndex(true);
       parser->SetKeepRecordIndex(size_t(8) << 20);
-      TVTXMIParser* p = parser.get();
-      p->SetOnDirectoryRead([p, progress] {
-        vtview::TTreeFacts tree;
-        try {
-          tree = vtview::TreeFactsWhileLoading(*p);
-        } catch (...) {
-          return;  // the tree is then built after the load, which says what is wrong
-        }
-        std::lock_guard<std::mutex> hold(progress->Lock);
-        if (progress->TreeReady) return;  // the first library's directory only
-        progress->Tree = std::move(tree);
-        progress->TreeReady = true;
-        progress->Changed.notify_all();
-      });
-      try {
-        load = std::async(std::launch::async, [p, name, progress] {
-          struct TSayDone {
-            TLoadProgress& P;
-            ~TSayDone() {
-              std::lock_guard<std::mutex> hold(P.Lock);
-              P.Done = true;
-              P.Changed.notify_all();
-            }
-          } sayDone{*progress};
-          p->LoadXMIFile(name);
-        });
-      } catch (const std::system_error&) {
-        // No thread to be had: the file loads below, after the close.
-      }
+      load = std::make_unique<TVTBackgroundLoad>(*parser, name);
     } catch (...) {
       prepareError = std::current_exception();
     }
@@ -760,38 +714,19 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
   try {
     FXMIFile = name;
     if (prepareError) std::rethrow_exception(prepareError);
-    bool treeBuilt = false;
-    if (load.valid()) {
-      bool treeReady;
-      {
-        std::unique_lock<std::mutex> hold(progress->Lock);
-        progress->Changed.wait(hold, [&] { return progress->TreeReady || progress->Done; });
-        treeReady = progress->TreeReady;
-      }
-      // Once ready the facts stay as they are: they can be read without the lock.
-      if (treeReady) {
-        BuildTree(progress->Tree);
-        treeBuilt = true;
-      }
-      // What is left of the load leaves time to destroy the tree of the file before; when
-      // nothing is left, the new file is shown first.
-      bool loading;
-      {
-        std::lock_guard<std::mutex> hold(progress->Lock);
-        loading = !progress->Done;
-      }
-      if (loading) DropOldTree();
-      load.get();
-    } else {
-      parser->LoadXMIFile(name);
-    }
+    const vtview::TTreeFacts* early = load->WaitForTree();
+    if (early) BuildTree(*early);
+    // What is left of the load leaves time to destroy the tree of the file before; when
+    // nothing is left, the new file is shown first.
+    if (load->Loading()) DropOldTree();
+    load->Finish();
     FParser = std::move(parser);
-    FParser->SetOnDirectoryRead(nullptr);
     FAppSettings->SetVariantValue(L"LastFileName", FXMIFile);
     memOutput->Clear();
     // The tree built early stands when the loaded file says the same.
     const vtview::TTreeFacts facts = vtview::TreeFactsOf(*FParser);
-    if (!treeBuilt || facts != progress->Tree) BuildTree(facts);
+    if (!early || facts != *early) BuildTree(facts);
+    load.reset();
     ShowTree();
     SetCaption(vtview::OpenCaption(FVersionText, FXMIFile));
     // The arrow keys walk the members at once.
@@ -800,6 +735,7 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
     RefreshActions();
     if (FMRUList) FMRUList->Add(FXMIFile);
   } catch (const std::exception&) {
+    load.reset();
     ShowMessage(vtview::OpenErrorText(FXMIFile), MB_ICONERROR);
     CloseXMIFile();
   }

@@ -1,0 +1,89 @@
+// A file loaded on a thread of its own: the tree known from a library's directory while the
+// rest loads, the end of the load, and its errors.
+#include <gtest/gtest.h>
+
+#include "viewer/VTBackgroundLoad.h"
+#include "xmit/XmitTestUtil.h"
+
+namespace {
+
+using namespace vttest;
+
+// A library of many members, in the host's order (letters before digits), big enough that
+// the members' data takes a while after the directory.
+Bytes ManyMembers() {
+  std::vector<TPDSMember> members;
+  for (const char* name : {"MA", "MB"})
+    members.push_back(Member(name, BlockFixed(FixedRecords({"LETTERS"}, 80), 80, 800)));
+  for (int i = 0; i < 1500; ++i)
+    members.push_back(Member("M" + std::to_string(1000 + i),
+                             BlockFixed(FixedRecords(std::vector<std::string>(40, "A LINE OF TEXT"), 80), 80, 3120)));
+  return TXmitBuilder().PDS(Library(0x9000, 80, std::move(members)));
+}
+
+TEST(BackgroundLoad, ALibrarysTreeIsKnownBeforeTheLoadEndsAndIsThatOfTheLoadedFile) {
+  TTempXmit f(ManyMembers());
+  for (int run = 0; run < 3; ++run) {
+    TVTXMIParser p;
+    TVTBackgroundLoad load(p, f.Path());
+    const vtview::TTreeFacts* early = load.WaitForTree();
+    ASSERT_NE(nullptr, early);
+    const vtview::TTreeFacts seen = *early;
+    load.Finish();
+    EXPECT_FALSE(load.Loading());
+    const vtview::TTreeFacts loaded = vtview::TreeFactsOf(p);
+    EXPECT_TRUE(seen == loaded);
+    ASSERT_EQ(1502u, loaded.Members.size());
+    EXPECT_EQ(L"M1000", loaded.Members.front());
+    EXPECT_EQ(L"MB", loaded.Members.back());
+  }
+}
+
+TEST(BackgroundLoad, FilesWithoutALibraryAndFilesThatDoNotLoad) {
+  // A sequential data set: no tree before the end.
+  {
+    TVTXMIParser p;
+    TVTBackgroundLoad load(p, vtplatform::FromUtf8(VT_SAMPLES_DIR "/sample_seq_fb80.xmi"));
+    EXPECT_EQ(nullptr, load.WaitForTree());
+    load.Finish();
+    EXPECT_EQ(33, p.SeqRecordCount());
+  }
+  // No XMIT file, and a library cut off after its directory: the wait ends, and Finish
+  // raises the load's error.
+  const Bytes lib = ManyMembers();
+  struct TCase {
+    const char* what;
+    Bytes bytes;
+  };
+  const TCase cases[] = {{"text", Bytes(5000, 'x')}, {"cut library", Bytes(lib.begin(), lib.begin() + lib.size() / 2)}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTempXmit f(c.bytes);
+    TVTXMIParser p;
+    TVTBackgroundLoad load(p, f.Path());
+    load.WaitForTree();
+    EXPECT_ANY_THROW(load.Finish());
+    EXPECT_FALSE(load.Loading());
+  }
+  // A missing file.
+  TVTXMIParser p;
+  TVTBackgroundLoad load(p, L"no-such-file.xmi");
+  EXPECT_EQ(nullptr, load.WaitForTree());
+  EXPECT_ANY_THROW(load.Finish());
+}
+
+TEST(BackgroundLoad, GivenUpBeforeTheEndWaitsForTheThread) {
+  TTempXmit f(ManyMembers());
+  for (int run = 0; run < 3; ++run) {
+    TVTXMIParser p;
+    {
+      TVTBackgroundLoad load(p, f.Path());
+      if (run == 1) load.WaitForTree();
+    }
+    // The parser is the caller's again: it loads as ever.
+    p.LoadXMIFile(f.Path());
+    EXPECT_EQ(1502, p.MemberCount());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// A file loaded on a thread of its own, so that the window can let go of the file before and,
+// for a library, build the tree of members from the directory while the rest of the file
+// loads. The window shows the file only once Finish has returned.
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <string>
+
+#include "viewer/VTViewLogic.h"
+#include "xmit/VTXMIParser.h"
+
+class TVTBackgroundLoad {
+ public:
+  // Starts loading file into parser, which must stay untouched until Finish has returned.
+  // With no thread to be had, Finish loads the file itself.
+  TVTBackgroundLoad(TVTXMIParser& parser, std::wstring file);
+  // Waits for the thread when Finish was not called (an error on the way).
+  ~TVTBackgroundLoad();
+  TVTBackgroundLoad(const TVTBackgroundLoad&) = delete;
+  TVTBackgroundLoad& operator=(const TVTBackgroundLoad&) = delete;
+
+  // Waits until the first library's directory has been read or the load has ended; then
+  // gives that library's tree in the order the loaded file will have (null when the file
+  // has no library, or when the load ended first).
+  const vtview::TTreeFacts* WaitForTree();
+  // The load still runs.
+  bool Loading();
+  // Waits for the end of the load; raises what the load raised.
+  void Finish();
+
+ private:
+  void DirectoryRead();
+  void Ended();
+
+  TVTXMIParser& FParser;
+  std::wstring FFile;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FTreeReady = false;  // once set, FTree stays as it is
+  bool FDone = false;
+  vtview::TTreeFacts FTree;
+  std::future<void> FLoad;
+};
