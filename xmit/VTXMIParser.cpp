@@ -60,6 +60,7 @@ void TVTXMIParser::LoadXMIFile() {
           const int64_t pieces = SeqRecordsIn(static_cast<size_t>(FRecLen));
           FSeqRecCnt += pieces;
           if (FSeqIndexState == TSeqIndexState::siOpen) FSeqIndex->Add(FRecordPos, FRecLen, pieces);
+          WalkSequentialRun();
           continue;
         }
         if (FCtrlCnt < 1) throw EXMITError("Bad Control Record Structure");
@@ -102,6 +103,35 @@ void TVTXMIParser::LoadXMIFile() {
     FSeqIndex->Done();
     if (FSeqIndexState == TSeqIndexState::siWaiting) FSeqIndex.reset();  // no sequential data set
   }
+}
+
+// Within a sequential data set's records: the records that follow, as long as each is one
+// segment that lies whole in the stream's buffer, are counted and noted right here, as the
+// loop above would do with each through the record reader (a data set of millions of short
+// records spends most of its load there). Any other record is left to the record reader.
+void TVTXMIParser::WalkSequentialRun() {
+  vtplatform::TVTFileStream& in = *FInputStream;
+  const int64_t start = in.Position();
+  const uint8_t* p;
+  const size_t avail = in.Buffered(p);
+  size_t used = 0;
+  while (avail - used >= 2) {
+    const uint8_t L = p[used];
+    const uint8_t F = p[used + 1];
+    // A data record (not control) whose first segment is also its last.
+    if (L < 2 || avail - used < L || (F & 0x20) || !(F & 0x40)) break;
+    FRecordPos = start + static_cast<int64_t>(used);
+    FRec = p + used + 2;
+    FRecLen = L - 2;
+    used += L;
+    ++FRecCnt;
+    if (FRecIndex) NoteRecord();
+    ++FDataCnt;
+    const int64_t pieces = SeqRecordsIn(static_cast<size_t>(FRecLen));
+    FSeqRecCnt += pieces;
+    if (FSeqIndexState == TSeqIndexState::siOpen) FSeqIndex->Add(FRecordPos, FRecLen, pieces);
+  }
+  in.Consume(used);
 }
 
 // Every record, for the low-level view, while its index stays within its limit.

@@ -306,6 +306,7 @@ class TVTXMIParser {
   TSeqIndexState FSeqIndexState = TSeqIndexState::siClosed;
   std::shared_ptr<TVTSeqRecordIndex> FSeqIndex;
   void NoteRecord();
+  void WalkSequentialRun();
   std::function<void()> FOnDirectoryRead;
   size_t FRecIndexLimit = 0;
   std::shared_ptr<TVTRecordIndex> FRecIndex;
