@@ -14,8 +14,6 @@
 #include "platform/VTFileStream.h"
 
 #include <algorithm>
-
-#include "platform/VTReadAhead.h"
 #include <exception>
 
 #ifdef _WIN32
@@ -30,6 +28,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 #endif
+
+#include "platform/VTReadAhead.h"
 
 namespace vtplatform {
 

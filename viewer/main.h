@@ -67,6 +67,9 @@ class TfrmMain {
   // which shows its view.
   void BuildTree(const vtview::TTreeFacts& facts);
   void ShowTree();
+  // An empty tree control, placed after `after` among the controls when given.
+  HWND CreateTreeWindow(HWND after);
+  void DropOldTree();
   void treeXMIChange();
   void SetViewMode(TXMIViewMode mode);
   void ShowViewMode();
@@ -108,8 +111,6 @@ class TfrmMain {
   HWND FTree = nullptr;
   // A large tree let go of by a close, destroyed a moment later (see CloseXMIFile).
   HWND FOldTree = nullptr;
-  HWND CreateTreeWindow(HWND after);
-  void DropOldTree();
   HWND FStatus = nullptr;
   HWND FPanel = nullptr;
   HWND FImgTopPan = nullptr;

@@ -55,11 +55,7 @@ void TVTXMIParser::LoadXMIFile() {
       if (FRecIndex) NoteRecord();
       if (FRecType == TVTXMITRecordType::rtData) {
         if (FSeqRun) {
-          // Another record of a sequential data set after its first: it only counts.
-          ++FDataCnt;
-          const int64_t pieces = SeqRecordsIn(static_cast<size_t>(FRecLen));
-          FSeqRecCnt += pieces;
-          if (FSeqIndexState == TSeqIndexState::siOpen) FSeqIndex->Add(FRecordPos, FRecLen, pieces);
+          CountSequentialRecord();
           WalkSequentialRun();
           continue;
         }
@@ -126,12 +122,17 @@ void TVTXMIParser::WalkSequentialRun() {
     used += L;
     ++FRecCnt;
     if (FRecIndex) NoteRecord();
-    ++FDataCnt;
-    const int64_t pieces = SeqRecordsIn(static_cast<size_t>(FRecLen));
-    FSeqRecCnt += pieces;
-    if (FSeqIndexState == TSeqIndexState::siOpen) FSeqIndex->Add(FRecordPos, FRecLen, pieces);
+    CountSequentialRecord();
   }
   in.Consume(used);
+}
+
+// Another record of a sequential data set after its first: it only counts.
+void TVTXMIParser::CountSequentialRecord() {
+  ++FDataCnt;
+  const int64_t pieces = SeqRecordsIn(static_cast<size_t>(FRecLen));
+  FSeqRecCnt += pieces;
+  if (FSeqIndexState == TSeqIndexState::siOpen) FSeqIndex->Add(FRecordPos, FRecLen, pieces);
 }
 
 // Every record, for the low-level view, while its index stays within its limit.

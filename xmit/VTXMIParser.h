@@ -307,6 +307,7 @@ class TVTXMIParser {
   std::shared_ptr<TVTSeqRecordIndex> FSeqIndex;
   void NoteRecord();
   void WalkSequentialRun();
+  void CountSequentialRecord();
   std::function<void()> FOnDirectoryRead;
   size_t FRecIndexLimit = 0;
   std::shared_ptr<TVTRecordIndex> FRecIndex;
