@@ -42,6 +42,24 @@ class TVTPackedIndex {
     ++FCount;
     if (FPendingCount == kGroup) Flush();
   }
+  // Appends k rows, r, r + step, r + 2 step, ..., as k calls of Add would: a run that
+  // continues the last even group only makes it longer, in one step.
+  void AddRun(TRow r, const TRow& step, int64_t k) {
+    while (k > 0) {
+      if (FEvenOpen) {
+        bool continues = true;
+        for (size_t c = 0; c < N; ++c) continues &= r[c] == FNext[c] && step[c] == FGroups.back().Step[c];
+        if (continues) {
+          FCount += k;
+          for (size_t c = 0; c < N; ++c) FNext[c] += k * step[c];
+          return;
+        }
+      }
+      Add(r);
+      for (size_t c = 0; c < N; ++c) r[c] += step[c];
+      --k;
+    }
+  }
   // Ends the appending (required before any search): files the last rows and gives back the
   // room the vectors grew into.
   void Done() {
@@ -181,6 +199,14 @@ struct TVTSeqRecordIndex {
     const int64_t each = pieces == 1 ? len : len / pieces;  // most records are alone
     DumpLines += pieces * (4 + (each + 31) / 32);
   }
+  // k logical records like the one at pos, each stride bytes after the one before.
+  void AddRun(int64_t pos, int64_t len, int64_t pieces, int64_t stride, int64_t k) {
+    const int64_t each = pieces == 1 ? len : len / pieces;
+    const int64_t lines = pieces * (4 + (each + 31) / 32);
+    Rows.AddRun({Records, pos, DumpLines}, {pieces, stride, lines}, k);
+    Records += k * pieces;
+    DumpLines += k * lines;
+  }
   void Done() { Rows.Done(); }
 };
 
@@ -194,6 +220,12 @@ struct TVTRecordIndex {
   void Add(int64_t pos, int64_t len) {
     Rows.Add({Lines, pos});
     Lines += 3 + (len + 31) / 32;
+  }
+  // k records like the one at pos, each stride bytes after the one before.
+  void AddRun(int64_t pos, int64_t len, int64_t stride, int64_t k) {
+    const int64_t lines = 3 + (len + 31) / 32;
+    Rows.AddRun({Lines, pos}, {lines, stride}, k);
+    Lines += k * lines;
   }
   void Done() { Rows.Done(); }
 };

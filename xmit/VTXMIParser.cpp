@@ -104,7 +104,9 @@ void TVTXMIParser::LoadXMIFile() {
 // Within a sequential data set's records: the records that follow, as long as each is one
 // segment that lies whole in the stream's buffer, are counted and noted right here, as the
 // loop above would do with each through the record reader (a data set of millions of short
-// records spends most of its load there). Any other record is left to the record reader.
+// records spends most of its load there). Records of the same length in a row, as a
+// fixed-length data set has them, go into the counts and indexes as one run. Any other
+// record is left to the record reader.
 void TVTXMIParser::WalkSequentialRun() {
   vtplatform::TVTFileStream& in = *FInputStream;
   const int64_t start = in.Position();
@@ -116,13 +118,30 @@ void TVTXMIParser::WalkSequentialRun() {
     const uint8_t F = p[used + 1];
     // A data record (not control) whose first segment is also its last.
     if (L < 2 || avail - used < L || (F & 0x20) || !(F & 0x40)) break;
-    FRecordPos = start + static_cast<int64_t>(used);
-    FRec = p + used + 2;
-    FRecLen = L - 2;
-    used += L;
-    ++FRecCnt;
-    if (FRecIndex) NoteRecord();
-    CountSequentialRecord();
+    size_t end = used + L;
+    int64_t k = 1;
+    while (avail - end >= L && p[end] == L && (p[end + 1] & 0x60) == 0x40) {
+      end += L;
+      ++k;
+    }
+    const int64_t pos = start + static_cast<int64_t>(used);
+    const int32_t len = L - 2;
+    if (FRecIndex) {
+      const int64_t before = FRecCnt;
+      FRecIndex->AddRun(pos, len, L, k);
+      // The index's size is looked at each 65,536 records, as for records one by one.
+      if (((before + k) >> 16) != (before >> 16) && FRecIndex->Rows.Bytes() > FRecIndexLimit) FRecIndex.reset();
+    }
+    FRecCnt += k;
+    FDataCnt += k;
+    const int64_t pieces = SeqRecordsIn(static_cast<size_t>(len));
+    FSeqRecCnt += k * pieces;
+    if (FSeqIndexState == TSeqIndexState::siOpen) FSeqIndex->AddRun(pos, len, pieces, L, k);
+    // The last of them is the record at hand.
+    used = end;
+    FRecordPos = start + static_cast<int64_t>(used - L);
+    FRec = p + used - L + 2;
+    FRecLen = len;
   }
   in.Consume(used);
 }

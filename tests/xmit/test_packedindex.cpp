@@ -1,5 +1,6 @@
 // The packed index answers exactly what a plain table of its rows answers, for rows that step
-// evenly, rows that do not, and both mixed, and it keeps even runs in a few groups.
+// evenly, rows that do not, and both mixed, whether added one by one or in runs, and it keeps
+// even runs in a few groups.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,6 +34,33 @@ void ExpectSameAnswers(const std::vector<TRow>& rows, const std::string& what) {
     for (const TRow& r : rows) keys.insert(keys.end(), {r[col] - 1, r[col], r[col] + 1});
     for (int64_t k : keys) ASSERT_EQ(index.Find(k, col), PlainFind(rows, k, col)) << "column " << col << " key " << k;
   }
+
+  // The same rows appended as runs (rows that step evenly, cut at random places) make the
+  // same index.
+  std::mt19937 rng(11);
+  TVTPackedIndex<3> runs;
+  for (size_t i = 0; i < rows.size();) {
+    TRow step{};
+    size_t n = 1;
+    if (i + 1 < rows.size()) {
+      for (size_t c = 0; c < 3; ++c) step[c] = rows[i + 1][c] - rows[i][c];
+      n = 2;
+      auto follows = [&](size_t j) {
+        for (size_t c = 0; c < 3; ++c)
+          if (rows[j][c] - rows[j - 1][c] != step[c]) return false;
+        return true;
+      };
+      while (i + n < rows.size() && follows(i + n)) ++n;
+      n = 1 + rng() % n;
+    }
+    runs.AddRun(rows[i], step, static_cast<int64_t>(n));
+    i += n;
+  }
+  runs.Done();
+  ASSERT_EQ(runs.Size(), index.Size());
+  EXPECT_EQ(runs.GroupCount(), index.GroupCount());
+  EXPECT_EQ(runs.Bytes(), index.Bytes());
+  for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(runs.At(static_cast<int64_t>(i)), rows[i]) << "row " << i;
 }
 
 }  // namespace
