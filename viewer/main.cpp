@@ -38,8 +38,10 @@ constexpr int kPanelHeight = 44;
 constexpr int kTreeIndent = 19;
 // A tree of more items than this is replaced by an empty one rather than emptied.
 constexpr UINT kTreeReplacedFrom = 2000;
-// Posted by a close that replaced the tree: the old one is destroyed then, if not before.
-constexpr UINT kMsgDropOldTree = WM_APP + 20;
+// A tree replaced by a close is destroyed by this timer, once the window has shown what
+// follows and is idle (destroying tens of thousands of items takes a moment).
+constexpr UINT_PTR kTimerDropOldTree = 20;
+constexpr UINT kDropOldTreeAfterMs = 500;
 constexpr int kMinPaneWidth = 60;
 constexpr int kButtonSize = 40;
 // Status panels: the file's description at least this wide, then the line counter and the
@@ -232,9 +234,13 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       mm->ptMinTrackSize.y = Scale(240);
       return 0;
     }
-    case kMsgDropOldTree:
-      DropOldTree();
-      return 0;
+    case WM_TIMER:
+      if (wp == kTimerDropOldTree) {
+        KillTimer(FHandle, kTimerDropOldTree);
+        DropOldTree();
+        return 0;
+      }
+      break;
     case WM_DPICHANGED: {
       FDpi = HIWORD(wp);
       ApplyFonts();
@@ -677,6 +683,11 @@ HWND TfrmMain::CreateTreeWindow(HWND after) {
   return tree;
 }
 
+// The timer starts afresh: the tree goes once the window has been idle that long.
+void TfrmMain::DropOldTreeLater() {
+  if (FOldTree) SetTimer(FHandle, kTimerDropOldTree, kDropOldTreeAfterMs, nullptr);
+}
+
 void TfrmMain::DropOldTree() {
   if (!FOldTree) return;
   HWND old = FOldTree;
@@ -716,9 +727,6 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
     if (prepareError) std::rethrow_exception(prepareError);
     const vtview::TTreeFacts* early = load->WaitForTree();
     if (early) BuildTree(*early);
-    // What is left of the load leaves time to destroy the tree of the file before; when
-    // nothing is left, the new file is shown first.
-    if (load->Loading()) DropOldTree();
     load->Finish();
     FParser = std::move(parser);
     FAppSettings->SetVariantValue(L"LastFileName", FXMIFile);
@@ -739,6 +747,7 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
     ShowMessage(vtview::OpenErrorText(FXMIFile), MB_ICONERROR);
     CloseXMIFile();
   }
+  DropOldTreeLater();
 }
 
 void TfrmMain::CloseXMIFile() {
@@ -750,8 +759,8 @@ void TfrmMain::CloseXMIFile() {
   if (FTree) {
     // A tree control removes its items one at a time, which for tens of thousands of members
     // takes a noticeable moment: such a tree is hidden and an empty one takes its place at
-    // once; the old one is destroyed while the next file loads, or else once the window is
-    // idle again.
+    // once; the old one is destroyed once the window has shown what follows and is idle
+    // (while a file loads, the window's thread builds that file's tree).
     if (TreeView_GetCount(FTree) > kTreeReplacedFrom) {
       DropOldTree();
       HWND old = FTree;
@@ -762,7 +771,7 @@ void TfrmMain::CloseXMIFile() {
       FOldTree = old;
       Layout();
       if (focused) SetFocus(FTree);
-      PostMessageW(FHandle, kMsgDropOldTree, 0, 0);
+      DropOldTreeLater();
     } else {
       TreeView_DeleteAllItems(FTree);
     }

@@ -69,7 +69,9 @@ class TfrmMain {
   void ShowTree();
   // An empty tree control, placed after `after` among the controls when given.
   HWND CreateTreeWindow(HWND after);
+  // The tree control a close replaced: destroyed now, or by a timer once the window is idle.
   void DropOldTree();
+  void DropOldTreeLater();
   void treeXMIChange();
   void SetViewMode(TXMIViewMode mode);
   void ShowViewMode();
