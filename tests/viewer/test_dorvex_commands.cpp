@@ -1036,6 +1036,25 @@ TEST_F(DorvexCommands, ALargeLibraryShowsItsOwnTreeAfterAnotherFileAndWhenOpened
   };
   expectLibrary("opened");
 
+  // The tree control a close replaced (hidden at once) is destroyed once the window is idle.
+  auto oneTreeControlLeft = [&] {
+    return WaitUntil(
+        [&] {
+          int trees = 0;
+          EnumChildWindows(
+              V.Main(),
+              [](HWND w, LPARAM count) {
+                wchar_t cls[64] = {};
+                GetClassNameW(w, cls, 64);
+                if (lstrcmpiW(cls, WC_TREEVIEWW) == 0) ++*reinterpret_cast<int*>(count);
+                return TRUE;
+              },
+              reinterpret_cast<LPARAM>(&trees));
+          return trees == 1;
+        },
+        kStateTimeoutMs);
+  };
+
   // Another file: the tree holds that file alone.
   ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_OPEN, L"Open XMIT file", L"", small));
   ExpectOpen(small);
@@ -1044,6 +1063,7 @@ TEST_F(DorvexCommands, ALargeLibraryShowsItsOwnTreeAfterAnotherFileAndWhenOpened
   EXPECT_EQ(L"sample_seq_fb80.xmi", tree[0].Caption);
   ASSERT_EQ(1u, tree[0].Children.size());
   EXPECT_TRUE(tree[0].Children[0].Children.empty());
+  EXPECT_TRUE(oneTreeControlLeft());
 
   // The library again, from the recent files (the second of them), then closed.
   ASSERT_TRUE(V.PostCommand(IDM_MRU_FIRST + 1));
@@ -1052,5 +1072,6 @@ TEST_F(DorvexCommands, ALargeLibraryShowsItsOwnTreeAfterAnotherFileAndWhenOpened
   ASSERT_TRUE(V.PostCommand(IDM_CLOSE));
   EXPECT_EQ(L"XMI File Closed", WaitFor([&] { return V.StatusText(0); }, L"XMI File Closed"));
   EXPECT_TRUE(V.ReadTree().empty());
+  EXPECT_TRUE(oneTreeControlLeft());
   CloseViewer();
 }
