@@ -196,18 +196,21 @@ struct TVTSeqRecordIndex {
   void Add(int64_t pos, int64_t len, int64_t pieces) {
     Rows.Add({Records, pos, DumpLines});
     Records += pieces;
-    const int64_t each = pieces == 1 ? len : len / pieces;  // most records are alone
-    DumpLines += pieces * (4 + (each + 31) / 32);
+    DumpLines += LinesOf(len, pieces);
   }
   // k logical records like the one at pos, each stride bytes after the one before.
   void AddRun(int64_t pos, int64_t len, int64_t pieces, int64_t stride, int64_t k) {
-    const int64_t each = pieces == 1 ? len : len / pieces;
-    const int64_t lines = pieces * (4 + (each + 31) / 32);
+    const int64_t lines = LinesOf(len, pieces);
     Rows.AddRun({Records, pos, DumpLines}, {pieces, stride, lines}, k);
     Records += k * pieces;
     DumpLines += k * lines;
   }
   void Done() { Rows.Done(); }
+  // The dump lines of a logical record of len bytes that holds pieces records.
+  static int64_t LinesOf(int64_t len, int64_t pieces) {
+    const int64_t each = pieces == 1 ? len : len / pieces;  // most records are alone
+    return pieces * (4 + (each + 31) / 32);
+  }
 };
 
 // Where every logical record of a file lies, as the low-level view finds them: its first line
@@ -219,13 +222,15 @@ struct TVTRecordIndex {
 
   void Add(int64_t pos, int64_t len) {
     Rows.Add({Lines, pos});
-    Lines += 3 + (len + 31) / 32;
+    Lines += LinesOf(len);
   }
   // k records like the one at pos, each stride bytes after the one before.
   void AddRun(int64_t pos, int64_t len, int64_t stride, int64_t k) {
-    const int64_t lines = 3 + (len + 31) / 32;
+    const int64_t lines = LinesOf(len);
     Rows.AddRun({Lines, pos}, {lines, stride}, k);
     Lines += k * lines;
   }
   void Done() { Rows.Done(); }
+  // The lines of a record of len bytes.
+  static int64_t LinesOf(int64_t len) { return 3 + (len + 31) / 32; }
 };
