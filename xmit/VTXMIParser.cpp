@@ -126,13 +126,11 @@ void TVTXMIParser::WalkSequentialRun() {
     }
     const int64_t pos = start + static_cast<int64_t>(used);
     const int32_t len = L - 2;
-    if (FRecIndex) {
-      const int64_t before = FRecCnt;
-      FRecIndex->AddRun(pos, len, L, k);
-      // The index's size is looked at each 65,536 records, as for records one by one.
-      if (((before + k) >> 16) != (before >> 16) && FRecIndex->Rows.Bytes() > FRecIndexLimit) FRecIndex.reset();
-    }
     FRecCnt += k;
+    if (FRecIndex) {
+      FRecIndex->AddRun(pos, len, L, k);
+      LimitRecordIndex(k);
+    }
     FDataCnt += k;
     const int64_t pieces = SeqRecordsIn(static_cast<size_t>(len));
     FSeqRecCnt += k * pieces;
@@ -157,7 +155,13 @@ void TVTXMIParser::CountSequentialRecord() {
 // Every record, for the low-level view, while its index stays within its limit.
 void TVTXMIParser::NoteRecord() {
   FRecIndex->Add(FRecordPos, FRecLen);
-  if ((FRecCnt & 0xFFFF) == 0 && FRecIndex->Rows.Bytes() > FRecIndexLimit) FRecIndex.reset();
+  LimitRecordIndex(1);
+}
+
+// After the last `added` records went into the record index: each 65,536 records its size is
+// looked at, and an index beyond its limit is given up.
+void TVTXMIParser::LimitRecordIndex(int64_t added) {
+  if ((FRecCnt >> 16) != ((FRecCnt - added) >> 16) && FRecIndex->Rows.Bytes() > FRecIndexLimit) FRecIndex.reset();
 }
 
 // The records the views of a sequential data set walk: from its first record up to the next

@@ -306,6 +306,7 @@ class TVTXMIParser {
   TSeqIndexState FSeqIndexState = TSeqIndexState::siClosed;
   std::shared_ptr<TVTSeqRecordIndex> FSeqIndex;
   void NoteRecord();
+  void LimitRecordIndex(int64_t added);
   void WalkSequentialRun();
   void CountSequentialRecord();
   std::function<void()> FOnDirectoryRead;
