@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TVTStringList {
@@ -34,6 +35,13 @@ class TVTStringList {
     }
   }
   std::function<void()> OnChange;
+  // Takes over the lines of from, which is left empty.
+  void TakeLinesOf(TVTStringList& from) {
+    FLines = std::move(from.FLines);
+    from.FLines.clear();
+    Changed();
+    from.Changed();
+  }
 
   // Clears the list and holds its notifications until the object goes: a report refills the
   // list inside one such bracket, however it ends.

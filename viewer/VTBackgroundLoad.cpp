@@ -28,14 +28,23 @@ TVTBackgroundLoad::~TVTBackgroundLoad() {
 
 // On the loading thread, once a library's directory has been read.
 void TVTBackgroundLoad::DirectoryRead() {
+  {
+    std::lock_guard<std::mutex> hold(FLock);
+    if (FTreeReady) return;  // the first library's directory only
+  }
+  // Made here, where the parser is between records; the window reads them only once
+  // FTreeReady is set, and they stay as they are from then on.
   vtview::TTreeFacts tree;
   try {
     tree = vtview::TreeFactsWhileLoading(FParser);
+    FFileFacts = vtview::FileFactsOf(FParser);
+    FHasMemberList = !FParser.MemberListNeedsData();
+    if (FHasMemberList) FParser.GetMemberList(FMemberList);
   } catch (...) {
+    FHasMemberList = false;
     return;  // the tree is then made from the loaded file, whose load says what is wrong
   }
   std::lock_guard<std::mutex> hold(FLock);
-  if (FTreeReady) return;  // the first library's directory only
   FTree = std::move(tree);
   FTreeReady = true;
   FChanged.notify_all();
@@ -51,6 +60,15 @@ const vtview::TTreeFacts* TVTBackgroundLoad::WaitForTree() {
   std::unique_lock<std::mutex> hold(FLock);
   FChanged.wait(hold, [this] { return FTreeReady || FDone; });
   return FTreeReady ? &FTree : nullptr;
+}
+
+TVTStringList* TVTBackgroundLoad::EarlyMemberList() { return FHasMemberList ? &FMemberList : nullptr; }
+
+const vtview::TFileFacts& TVTBackgroundLoad::EarlyFileFacts() const { return FFileFacts; }
+
+bool TVTBackgroundLoad::WaitForEnd(std::chrono::milliseconds d) {
+  std::unique_lock<std::mutex> hold(FLock);
+  return FChanged.wait_for(hold, d, [this] { return FDone; });
 }
 
 bool TVTBackgroundLoad::Loading() {

@@ -3,6 +3,7 @@
 // loads. The window shows the file only once Finish has returned.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <future>
@@ -26,6 +27,14 @@ class TVTBackgroundLoad {
   // gives that library's tree in the order the loaded file will have (null when the file
   // has no library, or when the load ended first).
   const vtview::TTreeFacts* WaitForTree();
+  // Once WaitForTree has given a tree: that library's member list as the loaded file will
+  // show it (the caller may take its lines), or null when the list shows what only the
+  // members' data tells (record counts, sizes); and the file's facts as the status bar tells
+  // them.
+  TVTStringList* EarlyMemberList();
+  const vtview::TFileFacts& EarlyFileFacts() const;
+  // Waits at most for d until the load has ended; true once it has.
+  bool WaitForEnd(std::chrono::milliseconds d);
   // The load still runs.
   bool Loading();
   // Waits for the end of the load; raises what the load raised.
@@ -42,5 +51,8 @@ class TVTBackgroundLoad {
   bool FTreeReady = false;  // once set, FTree stays as it is
   bool FDone = false;
   vtview::TTreeFacts FTree;
+  vtview::TFileFacts FFileFacts;
+  bool FHasMemberList = false;
+  TVTStringList FMemberList;
   std::future<void> FLoad;
 };

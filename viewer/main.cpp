@@ -5,7 +5,9 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <utility>
 
 #include "common/VTStrUtils.h"
 #include "common/VTTextWriter.h"
@@ -316,6 +318,11 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     }
     case WM_COMMAND:
+      // Sent by another thread while a file opens: done once it is open.
+      if (FOpening) {
+        PostMessageW(FHandle, msg, wp, lp);
+        return 0;
+      }
       OnCommand(LOWORD(wp));
       return 0;
     case WM_INITMENUPOPUP:
@@ -326,6 +333,10 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       Layout();
       break;
     case WM_CLOSE:
+      if (FOpening) {
+        PostMessageW(FHandle, msg, wp, lp);
+        return 0;
+      }
       DestroyWindow(FHandle);
       return 0;
     case WM_DESTROY:
@@ -726,13 +737,20 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
     FXMIFile = name;
     if (prepareError) std::rethrow_exception(prepareError);
     const vtview::TTreeFacts* early = load->WaitForTree();
-    if (early) BuildTree(*early);
+    bool earlyList = false;
+    if (early) {
+      BuildTree(*early);
+      if (load->Loading()) earlyList = ShowEarlyMemberList(*load);
+    }
+    WaitForLoad(*load);
     load->Finish();
     FParser = std::move(parser);
     FAppSettings->SetVariantValue(L"LastFileName", FXMIFile);
-    memOutput->Clear();
-    // The tree built early stands when the loaded file says the same.
+    // The tree built early stands when the loaded file says the same, and so does the
+    // member list shown from the directory (where the pane may have been scrolled).
     const vtview::TTreeFacts facts = vtview::TreeFactsOf(*FParser);
+    FEarlyMemberList = earlyList && facts == *early;
+    if (!FEarlyMemberList) memOutput->Clear();
     if (!early || facts != *early) BuildTree(facts);
     load.reset();
     ShowTree();
@@ -750,9 +768,46 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
   DropOldTreeLater();
 }
 
+// A library whose members' data is still loading: its member list, which the directory
+// alone gives, is shown at once, with the data set's node selected. Once the load has ended,
+// the node's view is that list (see SetViewMode).
+bool TfrmMain::ShowEarlyMemberList(TVTBackgroundLoad& load) {
+  TVTStringList* list = load.EarlyMemberList();
+  if (!list) return false;
+  {
+    TVTStringList& lines = memOutput->Lines();
+    TUpdateBracket bracket(lines);
+    memOutput->Clear();
+    lines.TakeLinesOf(*list);
+    const int32_t width = vtview::ViewModeDisplayWidth(TXMIViewMode::vmMemberList, 0);
+    if (width >= 0) memOutput->SetDisplayWidth(width);
+  }
+  TreeView_SelectItem(FTree, FDSNNode);
+  const std::wstring info = vtview::FileInfoText(load.EarlyFileFacts());
+  const std::wstring mode = vtview::ViewModeStatusText(TXMIViewMode::vmMemberList);
+  SendMessageW(FStatus, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(info.c_str()));
+  SendMessageW(FStatus, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(mode.c_str()));
+  UpdateWindow(FHandle);
+  return true;
+}
+
+// Waits for the load to end. Meanwhile the window answers the messages other threads and
+// processes send it, but takes no input: what the user does waits in the queue.
+void TfrmMain::WaitForLoad(TVTBackgroundLoad& load) {
+  FOpening = true;
+  struct TEnd {
+    bool& Flag;
+    ~TEnd() { Flag = false; }
+  } end{FOpening};
+  MSG msg;
+  while (!load.WaitForEnd(std::chrono::milliseconds(5)))
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
 void TfrmMain::CloseXMIFile() {
   // The pane's view may read through the parser: it goes first.
   if (memOutput) memOutput->Clear();
+  FEarlyMemberList = false;
   FParser.reset();
   FXMIFile.clear();
   SetCaption(vtview::ClosedCaption(FVersionText));
@@ -817,7 +872,12 @@ void TfrmMain::BuildTree(const vtview::TTreeFacts& facts) {
 
 void TfrmMain::ShowTree() {
   TreeView_SelectSetFirstVisible(FTree, FRootNode);
-  TreeView_SelectItem(FTree, FDSNNode);
+  // The node may be selected already (a tree built while the file loaded): its view is
+  // then made afresh from the loaded file.
+  if (TreeView_GetSelection(FTree) == FDSNNode)
+    treeXMIChange();
+  else
+    TreeView_SelectItem(FTree, FDSNNode);
   UpdateWindow(FHandle);
 }
 
@@ -894,6 +954,11 @@ void TfrmMain::treeXMIChange() {
 }
 
 void TfrmMain::SetViewMode(TXMIViewMode mode) {
+  if (std::exchange(FEarlyMemberList, false) && mode == TXMIViewMode::vmMemberList) {
+    FViewMode = mode;
+    ShowViewMode();
+    return;
+  }
   TVTStringList& lines = memOutput->Lines();
   // The large views are made on demand from the file; the member list and the message are
   // lists. The list is emptied (which drops any earlier view) before a new source is set.

@@ -18,6 +18,7 @@
 #include "viewer/findbox.h"
 #include "xmit/VTXMIParser.h"
 
+class TVTBackgroundLoad;
 class TVTMemo;
 class TexImageList;
 class TVTFormPlacement;
@@ -66,6 +67,8 @@ class TfrmMain {
   // The tree's nodes for a file (all expanded, none selected); then the data set node selected,
   // which shows its view.
   void BuildTree(const vtview::TTreeFacts& facts);
+  bool ShowEarlyMemberList(TVTBackgroundLoad& load);
+  void WaitForLoad(TVTBackgroundLoad& load);
   void ShowTree();
   // An empty tree control, placed after `after` among the controls when given.
   HWND CreateTreeWindow(HWND after);
@@ -132,6 +135,12 @@ class TfrmMain {
   HICON FPanelIcon = nullptr;
   TVTMemo* memOutput = nullptr;  // the window owns it
   bool FDestroying = false;
+  // A file is being opened: the window answers what other threads send it (a query of the
+  // status bar, say), and any command that arrives meanwhile waits for the open to end.
+  bool FOpening = false;
+  // The pane shows a library's member list taken from its directory while the file loaded;
+  // the member list view of the loaded file keeps those lines.
+  bool FEarlyMemberList = false;
   std::unique_ptr<TexImageList> exImgToolbar;
   std::unique_ptr<TexImageList> exImgToolbarDis;
   std::unique_ptr<TexImageList> exImgTreeView;

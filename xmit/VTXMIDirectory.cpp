@@ -234,11 +234,25 @@ TDirEntry* TINMR03Record::Member(const std::wstring& m) {
   return nullptr;
 }
 
+namespace {
+// Ordinal, case-sensitive order by name.
+bool NameBefore(const TDirEntry* a, const TDirEntry* b) { return a->Member < b->Member; }
+}  // namespace
+
 void TINMR03Record::SortMembers() {
-  // Ordinal, case-sensitive order by name; entries with equal names keep their order.
+  // Entries with equal names keep their order.
   std::stable_sort(FMemberList.begin(), FMemberList.end(),
                    [](const std::unique_ptr<TDirEntry>& a, const std::unique_ptr<TDirEntry>& b) {
-                     return a->Member < b->Member;
+                     return NameBefore(a.get(), b.get());
                    });
   FNameIndexValid = false;
+}
+
+std::vector<const TDirEntry*> TINMR03Record::MembersByName() const {
+  std::vector<const TDirEntry*> members;
+  members.reserve(FMemberList.size());
+  for (const auto& e : FMemberList) members.push_back(e.get());
+  if (!std::is_sorted(members.begin(), members.end(), NameBefore))
+    std::stable_sort(members.begin(), members.end(), NameBefore);
+  return members;
 }

@@ -133,6 +133,9 @@ class TVTXMIParser {
   void GetRecordData(TVTTextWriter& out);
   void DumpXMIRecordData(const TVTLineSink& sink);
   void GetMemberList(TVTStringList& sl);
+  // The member list shows the members' record counts and sizes, known once their data has
+  // loaded; otherwise (ISPF or load-module statistics) the directory alone gives it.
+  bool MemberListNeedsData() const;
   // Appends the hex dump of len bytes, width bytes per line, to sl.
   void HexDumpBuffer(const uint8_t* data, TVTStringList& sl, int64_t len, int32_t width) const;
   void HexDumpBuffer(const uint8_t* data, const TVTLineSink& sink, int64_t len, int32_t width) const;

@@ -165,6 +165,9 @@ class TINMR03Record {
   TDirEntry* Member(const std::wstring& m);
   // Sorts the entries by name, ordinal, case-sensitive.
   void SortMembers();
+  // The entries in the order SortMembers gives them, also while a load has not yet sorted
+  // them (a library's directory read, its members' data still to come).
+  std::vector<const TDirEntry*> MembersByName() const;
 
  private:
   TDirEntry* FindByName(const std::wstring& key);

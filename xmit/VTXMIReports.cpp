@@ -126,12 +126,13 @@ void TVTXMIParser::GetMemberList(TVTStringList& sl) {
   TVTStringList::TRefill refill(sl);
   const TINMR03Record* r3 = FirstINMR03();
   if (!r3) return;
+  const std::vector<const TDirEntry*> members = r3->MembersByName();
   if (r3->FISPFStatsPresent) {
     const wchar_t sep = vtplatform::DateSeparator();
     sl.Add(L" Name      Size   Init    Mod  VV.MM   Created          Changed          ID");
     sl.Add(L"");
     std::wstring line;
-    for (const auto& e : r3->FMemberList) {
+    for (const TDirEntry* e : members) {
       line.assign(e->Member, 0, 8);
       if (line.size() < 8) line.append(8 - line.size(), L' ');
       if (e->ISPFStats) e->ISPFStats->AppendDirStats(line, sep);
@@ -140,15 +141,20 @@ void TVTXMIParser::GetMemberList(TVTStringList& sl) {
   } else if (r3->FLoadStatsPresent) {
     sl.Add(L" Name       Alias-of     Size      TTR     AC   AM   RM");
     sl.Add(L"");
-    for (const auto& e : r3->FMemberList)
+    for (const TDirEntry* e : members)
       sl.Add(PadRight(e->Member, 8) +
              (e->LoadStats ? L"    " + e->LoadStats->LoadStats(*e) : std::wstring()));
   } else {
     sl.Add(L" MEMBER       SIZE-RECS     SIZE-BYTES             TT             R");
     sl.Add(L"--------      ---------     ----------             --            ---");
-    for (const auto& e : r3->FMemberList)
+    for (const TDirEntry* e : members)
       sl.Add(PadRight(e->Member, 8) + PadLeft(FormatThousands(e->RecCnt), 15) +
              PadLeft(FormatThousands(e->Size), 15) + PadLeft(FormatThousands(e->TT), 15) +
              PadLeft(FormatThousands(e->R), 15));
   }
+}
+
+bool TVTXMIParser::MemberListNeedsData() const {
+  const TINMR03Record* r3 = FirstINMR03();
+  return r3 && !r3->FISPFStatsPresent && !r3->FLoadStatsPresent;
 }

@@ -2,6 +2,11 @@
 // rest loads, the end of the load, and its errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
 #include "viewer/VTBackgroundLoad.h"
 #include "xmit/XmitTestUtil.h"
 
@@ -37,6 +42,84 @@ TEST(BackgroundLoad, ALibrarysTreeIsKnownBeforeTheLoadEndsAndIsThatOfTheLoadedFi
     EXPECT_EQ(L"M1000", loaded.Members.front());
     EXPECT_EQ(L"MB", loaded.Members.back());
   }
+}
+
+// The member list the load gives from a library's directory, compared with the loaded
+// file's: the same lines, or none where the list needs the members' data. False when the file
+// does not load.
+bool CheckEarlyMemberList(const std::wstring& path, int& earlyLists) {
+  TVTXMIParser p;
+  TVTBackgroundLoad load(p, path);
+  const vtview::TTreeFacts* tree = load.WaitForTree();
+  std::optional<std::vector<std::wstring>> early;
+  if (tree) {
+    if (const TVTStringList* list = load.EarlyMemberList()) early = list->Lines();
+  }
+  try {
+    load.Finish();
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!tree) return true;
+  if (p.MemberListNeedsData()) {
+    EXPECT_FALSE(early.has_value());
+    return true;
+  }
+  TVTStringList loaded;
+  p.GetMemberList(loaded);
+  EXPECT_TRUE(early.has_value());
+  if (early) {
+    EXPECT_TRUE(*early == loaded.Lines());
+  }
+  ++earlyLists;
+  return true;
+}
+
+TEST(BackgroundLoad, ALibrarysMemberListFromItsDirectoryIsThatOfTheLoadedFile) {
+  int earlyLists = 0;
+  // ISPF statistics on every member, whose directory is in the host's order (letters before
+  // digits): the list must already be in the loaded file's order.
+  {
+    std::vector<TPDSMember> members;
+    for (const char* name : {"MA", "MB"}) members.push_back(Member(name, BlockFixed(FixedRecords({"X"}, 80), 80, 800)));
+    for (int i = 0; i < 300; ++i)
+      members.push_back(Member("M" + std::to_string(1000 + i),
+                               BlockFixed(FixedRecords(std::vector<std::string>(40, "TEXT"), 80), 80, 3120)));
+    for (size_t i = 0; i < members.size(); ++i) {
+      vttest::TISPFStats st;
+      st.Mod = static_cast<uint8_t>(i % 100);
+      st.Lines = static_cast<uint32_t>(i);
+      st.UserId = "U" + std::to_string(i);
+      members[i].ISPF = st;
+    }
+    TTempXmit f(TXmitBuilder().PDS(Library(0x9000, 80, members)));
+    for (int run = 0; run < 3; ++run) {
+      earlyLists = 0;
+      ASSERT_TRUE(CheckEarlyMemberList(f.Path(), earlyLists));
+      EXPECT_EQ(1, earlyLists);
+    }
+  }
+  // Without statistics the list shows record counts: none before the end.
+  {
+    TTempXmit f(ManyMembers());
+    earlyLists = 0;
+    ASSERT_TRUE(CheckEarlyMemberList(f.Path(), earlyLists));
+    EXPECT_EQ(0, earlyLists);
+  }
+  // Every sample and corpus file: libraries with ISPF statistics, load libraries, others.
+  earlyLists = 0;
+  std::vector<std::filesystem::path> files;
+  for (const char* dir : {VT_SAMPLES_DIR, VT_CORPUS_DIR}) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+      if (e.is_regular_file()) files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& file : files) {
+    SCOPED_TRACE(file.string());
+    CheckEarlyMemberList(file.wstring(), earlyLists);
+  }
+  EXPECT_GT(earlyLists, 0);
 }
 
 TEST(BackgroundLoad, FilesWithoutALibraryAndFilesThatDoNotLoad) {
