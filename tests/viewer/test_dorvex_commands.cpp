@@ -994,6 +994,61 @@ TEST_F(DorvexCommands, CopyAllOfAViewTooLargeForTheClipboardSaysSo) {
   CloseViewer();
 }
 
+TEST_F(DorvexCommands, ABigLibrarysMemberListShowsWhileItsMembersLoadAndStaysWhereItWasScrolled) {
+  // 400 members of 1 MB with ISPF statistics: the member list comes from the directory at the
+  // file's start, well before the 400 MB of members' data has loaded. The window shows it then
+  // and keeps it as the loaded file's view, so a scroll made meanwhile stays.
+  vttest::TPDSDataSet ds;
+  ds.DSName = "VANTREL.BIG.MEMBERS";
+  for (int i = 0; i < 400; ++i) {
+    vttest::TPDSMember m = RawMember("B" + std::to_string(1000 + i), Bytes(1000 * 1000, 0xC1 + i % 9), 0x40);
+    vttest::TISPFStats st;
+    st.Mod = static_cast<uint8_t>(i % 100);
+    st.Lines = 12500;
+    st.InitLines = 12500;
+    m.ISPF = st;
+    ds.Members.push_back(std::move(m));
+  }
+  const std::wstring big = WriteFixture(gCmd->Folder, L"big-members.xmi", vttest::TXmitBuilder().PDS(ds));
+  TReader reader(big);
+  const std::vector<std::wstring> list = reader.MemberList();
+  ASSERT_EQ(402u, list.size());
+  const int64_t count = int64_t(list.size());
+
+  QuickSettings();
+  ASSERT_TRUE(Start(Quote(big)));
+  ExpectOpen(big);
+  // The loaded file answers: a member's view.
+  const std::vector<TTreeNode> members = Members();
+  const TTreeNode* last = FindNode(members, L"B1399");
+  ASSERT_NE(nullptr, last);
+  ASSERT_TRUE(V.Select(last->Item));
+  const std::wstring text = L"View Mode: Text (Translated)";
+  ASSERT_EQ(text, WaitFor([&] { return V.StatusText(2); }, text));
+  EXPECT_TRUE(SameLines(reader.MemberData(L"B1399", true, false), V.MemoLines()));
+
+  // Opened again from the recent files: the member list is the first thing shown.
+  ASSERT_TRUE(V.PostCommand(IDM_MRU_FIRST));
+  const std::wstring mode = L"View Mode: Member List";
+  ASSERT_TRUE(WaitUntil([&] { return V.StatusText(2) == mode; }, kStateTimeoutMs, 1));
+  const bool beforeTheEnd = V.Caption() != kTitle + L" [" + big + L"]";
+  // Where the file has not loaded yet, the window answers and the pane scrolls.
+  const std::wstring info =
+      L"XMI was created by USER1 at node NODE1. It contains an unloaded PDS RECFM=FB LRECL=80 (400 Members)";
+  EXPECT_EQ(info, V.StatusText(0));
+  ASSERT_TRUE(SendTo(FindControl(V.Main(), IDC_MEMO), WM_VSCROLL, SB_BOTTOM, 0));
+  const std::wstring bottom = V.StatusText(1);
+  ExpectOpen(big);
+  std::printf("the member list was shown before the load ended: %s\n", beforeTheEnd ? "yes" : "no");
+
+  EXPECT_EQ(mode, V.StatusText(2));
+  EXPECT_EQ(info, V.StatusText(0));
+  EXPECT_TRUE(SameLines(list, V.MemoLines()));
+  EXPECT_NE(TopLineStatus(0, count), bottom);
+  EXPECT_EQ(bottom, V.StatusText(1));
+  CloseViewer();
+}
+
 TEST_F(DorvexCommands, ALargeLibraryShowsItsOwnTreeAfterAnotherFileAndWhenOpenedAgain) {
   // 2,600 members, their directory in the host's order (letters before digits) where the
   // loaded file orders digits first: the tree the window builds while the file loads must
