@@ -1,6 +1,8 @@
 // The parser object: construction, the loading walk and the accessors.
 #include "xmit/VTXMIParser.h"
 
+#include <cstring>
+
 #include "common/VTStrUtils.h"
 #include "platform/VTPlatform.h"
 
@@ -101,23 +103,39 @@ void TVTXMIParser::LoadXMIFile() {
   }
 }
 
-// Within a sequential data set's records: the records that follow, as long as each is one
-// segment that lies whole in the stream's buffer, are counted and noted right here, as the
-// loop above would do with each through the record reader (a data set of millions of short
-// records spends most of its load there). Records of the same length in a row, as a
-// fixed-length data set has them, go into the counts and indexes as one run. Any other
-// record is left to the record reader.
+// Within a sequential data set's records: the records that follow, as long as each lies
+// whole in the stream's buffer, are counted and noted right here, as the loop above would do
+// with each through the record reader (a data set of millions of short records spends most of
+// its load there). Records of the same length in a row, each of one segment, as a fixed-length
+// data set has them, go into the counts and indexes as one run; a record of several segments
+// (a long variable-length record) is measured where it lies, without joining its segments.
+// Any other record is left to the record reader.
 void TVTXMIParser::WalkSequentialRun() {
   vtplatform::TVTFileStream& in = *FInputStream;
   const int64_t start = in.Position();
   const uint8_t* p;
   const size_t avail = in.Buffered(p);
   size_t used = 0;
+  size_t joinFrom = avail;  // where the last record lies when it has several segments
   while (avail - used >= 2) {
     const uint8_t L = p[used];
     const uint8_t F = p[used + 1];
-    // A data record (not control) whose first segment is also its last.
-    if (L < 2 || avail - used < L || (F & 0x20) || !(F & 0x40)) break;
+    // A data record (not control).
+    if (L < 2 || avail - used < L || (F & 0x20)) break;
+    if (!(F & 0x40)) {
+      size_t len = 0;
+      const size_t end = SegmentedRecordEnd(p, avail, used, len);
+      if (end == 0) break;
+      ++FRecCnt;
+      FRecordPos = start + static_cast<int64_t>(used);
+      FRecLen = static_cast<int32_t>(len);
+      if (FRecIndex) NoteRecord();
+      CountSequentialRecord();
+      joinFrom = used;
+      used = end;
+      continue;
+    }
+    // Records of one segment.
     size_t end = used + L;
     int64_t k = 1;
     while (avail - end >= L && p[end] == L && (p[end + 1] & 0x60) == 0x40) {
@@ -140,8 +158,49 @@ void TVTXMIParser::WalkSequentialRun() {
     FRecordPos = start + static_cast<int64_t>(used - L);
     FRec = p + used - L + 2;
     FRecLen = len;
+    joinFrom = avail;
+  }
+  // A last record of several segments is the record at hand: its bytes are joined.
+  if (joinFrom != avail) {
+    size_t len = 0;
+    for (size_t at = joinFrom; at < used; at += p[at]) {
+      const size_t n = static_cast<size_t>(p[at]) - 2;
+      std::memcpy(FBuffer.data() + len, p + at + 2, n);
+      len += n;
+    }
+    FRec = FBuffer.data();
   }
   in.Consume(used);
+}
+
+namespace {
+constexpr size_t kPrefetchAhead = 2048;
+}  // namespace
+
+#if defined(__GNUC__) || defined(__clang__)
+#define VT_PREFETCH(addr) __builtin_prefetch(addr)
+#else
+#define VT_PREFETCH(addr) ((void)(addr))
+#endif
+
+// The end of the record of several segments that starts at `at` in the buffer, and its
+// length (its segments' bytes), when all its segments lie whole in it and its bytes fit the
+// record buffer; else 0.
+size_t TVTXMIParser::SegmentedRecordEnd(const uint8_t* p, size_t avail, size_t at, size_t& len) const {
+  len = 0;
+  while (avail - at >= 2) {
+    // The walk reads a byte of every segment: bytes further on are fetched meanwhile, as a
+    // copy of every byte would have them fetched.
+    if (avail - at > kPrefetchAhead) VT_PREFETCH(p + at + kPrefetchAhead);
+    const uint8_t L = p[at];
+    if (L < 2 || avail - at < L) return 0;
+    len += static_cast<size_t>(L) - 2;
+    if (len > FBuffer.size()) return 0;
+    const bool last = (p[at + 1] & 0x40) != 0;
+    at += L;
+    if (last) return at;
+  }
+  return 0;
 }
 
 // Another record of a sequential data set after its first: it only counts.

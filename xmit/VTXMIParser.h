@@ -311,6 +311,7 @@ class TVTXMIParser {
   void NoteRecord();
   void LimitRecordIndex(int64_t added);
   void WalkSequentialRun();
+  size_t SegmentedRecordEnd(const uint8_t* p, size_t avail, size_t at, size_t& len) const;
   void CountSequentialRecord();
   std::function<void()> FOnDirectoryRead;
   size_t FRecIndexLimit = 0;
