@@ -1,6 +1,6 @@
 // A file loaded on a thread of its own, so that the window can let go of the file before and,
-// for a library, build the tree of members from the directory while the rest of the file
-// loads. The window shows the file only once Finish has returned.
+// for a library, build the tree of members and show the member list from the directory while
+// the rest of the file loads. Everything else of the file is shown once Finish has returned.
 #pragma once
 
 #include <chrono>
