@@ -872,8 +872,8 @@ void TfrmMain::BuildTree(const vtview::TTreeFacts& facts) {
 
 void TfrmMain::ShowTree() {
   TreeView_SelectSetFirstVisible(FTree, FRootNode);
-  // The node may be selected already (a tree built while the file loaded): its view is
-  // then made afresh from the loaded file.
+  // The node may be selected already (a library's member list shown while the file loaded):
+  // its view is then set up for the loaded file all the same.
   if (TreeView_GetSelection(FTree) == FDSNNode)
     treeXMIChange();
   else
