@@ -737,10 +737,16 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
     FXMIFile = name;
     if (prepareError) std::rethrow_exception(prepareError);
     const vtview::TTreeFacts* early = load->WaitForTree();
+    // A library still loading shows its member list first, then its tree, with the data
+    // set's node selected.
     bool earlyList = false;
     if (early) {
-      BuildTree(*early);
       if (load->Loading()) earlyList = ShowEarlyMemberList(*load);
+      BuildTree(*early);
+      if (earlyList) {
+        TreeView_SelectItem(FTree, FDSNNode);
+        UpdateWindow(FTree);
+      }
     }
     WaitForLoad(*load);
     load->Finish();
@@ -769,8 +775,8 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
 }
 
 // A library whose members' data is still loading: its member list, which the directory
-// alone gives, is shown at once, with the data set's node selected. Once the load has ended,
-// the node's view is that list (see SetViewMode).
+// alone gives, is shown at once. Once the load has ended, the data set node's view is that
+// list (see SetViewMode).
 bool TfrmMain::ShowEarlyMemberList(TVTBackgroundLoad& load) {
   TVTStringList* list = load.EarlyMemberList();
   if (!list) return false;
@@ -782,7 +788,6 @@ bool TfrmMain::ShowEarlyMemberList(TVTBackgroundLoad& load) {
     const int32_t width = vtview::ViewModeDisplayWidth(TXMIViewMode::vmMemberList, 0);
     if (width >= 0) memOutput->SetDisplayWidth(width);
   }
-  TreeView_SelectItem(FTree, FDSNNode);
   const std::wstring info = vtview::FileInfoText(load.EarlyFileFacts());
   const std::wstring mode = vtview::ViewModeStatusText(TXMIViewMode::vmMemberList);
   SendMessageW(FStatus, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(info.c_str()));

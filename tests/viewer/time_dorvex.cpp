@@ -140,6 +140,9 @@ bool TimeBigOnce(const std::wstring& exe, const std::wstring& f, TBigRun& r) {
   if (!v.Start(exe, Quote(f), 600000)) return false;
   if (!WaitUntil([&] { return !v.StatusText(2).empty() && PanePainted(v.Main()); }, 600000, 2)) return false;
   r.Open = Seconds(t0, Clock::now());
+  // A library's member list shows before the rest of the file has loaded; the views are timed
+  // once the caption names the file (the load has ended).
+  if (!WaitUntil([&] { return v.Caption().find(f) != std::wstring::npos; }, 600000, 2)) return false;
   r.End1 = JumpToEnd(v);
 
   const Clock::time_point t1 = Clock::now();
