@@ -220,6 +220,11 @@ LRESULT CALLBACK TfrmMain::PanelProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  // A command or a close sent by another thread while a file opens is done once it is open.
+  if (FOpening && (msg == WM_COMMAND || msg == WM_CLOSE)) {
+    PostMessageW(FHandle, msg, wp, lp);
+    return 0;
+  }
   switch (msg) {
     case WM_CREATE:
       FDpi = GetDpiForWindow(FHandle);
@@ -318,11 +323,6 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     }
     case WM_COMMAND:
-      // Sent by another thread while a file opens: done once it is open.
-      if (FOpening) {
-        PostMessageW(FHandle, msg, wp, lp);
-        return 0;
-      }
       OnCommand(LOWORD(wp));
       return 0;
     case WM_INITMENUPOPUP:
@@ -333,10 +333,6 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       Layout();
       break;
     case WM_CLOSE:
-      if (FOpening) {
-        PostMessageW(FHandle, msg, wp, lp);
-        return 0;
-      }
       DestroyWindow(FHandle);
       return 0;
     case WM_DESTROY:
@@ -789,9 +785,9 @@ bool TfrmMain::ShowEarlyMemberList(TVTBackgroundLoad& load) {
     if (width >= 0) memOutput->SetDisplayWidth(width);
   }
   const std::wstring info = vtview::FileInfoText(load.EarlyFileFacts());
-  const std::wstring mode = vtview::ViewModeStatusText(TXMIViewMode::vmMemberList);
   SendMessageW(FStatus, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(info.c_str()));
-  SendMessageW(FStatus, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(mode.c_str()));
+  FViewMode = TXMIViewMode::vmMemberList;
+  ShowViewMode();
   UpdateWindow(FHandle);
   return true;
 }

@@ -1,8 +1,6 @@
 // The parser object: construction, the loading walk and the accessors.
 #include "xmit/VTXMIParser.h"
 
-#include <cstring>
-
 #include "common/VTStrUtils.h"
 #include "platform/VTPlatform.h"
 
@@ -109,14 +107,14 @@ void TVTXMIParser::LoadXMIFile() {
 // its load there). Records of the same length in a row, each of one segment, as a fixed-length
 // data set has them, go into the counts and indexes as one run; a record of several segments
 // (a long variable-length record) is measured where it lies, without joining its segments.
-// Any other record is left to the record reader.
+// Any other record is left to the record reader. The walked records leave only their counts
+// and index rows: the loop reads the next record itself.
 void TVTXMIParser::WalkSequentialRun() {
   vtplatform::TVTFileStream& in = *FInputStream;
   const int64_t start = in.Position();
   const uint8_t* p;
   const size_t avail = in.Buffered(p);
   size_t used = 0;
-  size_t joinFrom = avail;  // where the last record lies when it has several segments
   while (avail - used >= 2) {
     const uint8_t L = p[used];
     const uint8_t F = p[used + 1];
@@ -131,7 +129,6 @@ void TVTXMIParser::WalkSequentialRun() {
       FRecLen = static_cast<int32_t>(len);
       if (FRecIndex) NoteRecord();
       CountSequentialRecord();
-      joinFrom = used;
       used = end;
       continue;
     }
@@ -153,22 +150,7 @@ void TVTXMIParser::WalkSequentialRun() {
     const int64_t pieces = SeqRecordsIn(static_cast<size_t>(len));
     FSeqRecCnt += k * pieces;
     if (FSeqIndexState == TSeqIndexState::siOpen) FSeqIndex->AddRun(pos, len, pieces, L, k);
-    // The last of them is the record at hand.
     used = end;
-    FRecordPos = start + static_cast<int64_t>(used - L);
-    FRec = p + used - L + 2;
-    FRecLen = len;
-    joinFrom = avail;
-  }
-  // A last record of several segments is the record at hand: its bytes are joined.
-  if (joinFrom != avail) {
-    size_t len = 0;
-    for (size_t at = joinFrom; at < used; at += p[at]) {
-      const size_t n = static_cast<size_t>(p[at]) - 2;
-      std::memcpy(FBuffer.data() + len, p + at + 2, n);
-      len += n;
-    }
-    FRec = FBuffer.data();
   }
   in.Consume(used);
 }
@@ -184,8 +166,9 @@ constexpr size_t kPrefetchAhead = 2048;
 #endif
 
 // The end of the record of several segments that starts at `at` in the buffer, and its
-// length (its segments' bytes), when all its segments lie whole in it and its bytes fit the
-// record buffer; else 0.
+// length (its segments' bytes), when all its segments lie whole in it; else 0. A record longer
+// than the record reader's buffer is left to the reader, which grows its buffer up to the
+// longest record it allows and reports a longer one.
 size_t TVTXMIParser::SegmentedRecordEnd(const uint8_t* p, size_t avail, size_t at, size_t& len) const {
   len = 0;
   while (avail - at >= 2) {
