@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "cli/Input.h"
 #include "cli/IsoDate.h"
 #include "cli/Json.h"
 #include "common/VTStrUtils.h"
+#include "layers/VTLayer.h"
 #include "platform/VTPlatform.h"
 #include "translate/VTCodePages.h"
 #include "xmit/VTXMIExtract.h"
@@ -18,63 +20,6 @@ namespace {
 // Report lines that hold names from the file, their control characters made visible.
 void VisibleLines(const TVTStringList& sl, TOutput& out) {
   for (const std::wstring& l : sl.Lines()) out.Line(VisibleText(l));
-}
-
-// The lines of a text with "\n" (or CR LF) line ends; a final line end adds no empty line.
-template <typename TString>
-std::vector<TString> SplitLines(const TString& t) {
-  std::vector<TString> lines;
-  size_t start = 0;
-  while (start < t.size()) {
-    size_t end = t.find('\n', start);
-    if (end == TString::npos) end = t.size();
-    TString line = t.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// JSON text, one output line per line of it.
-void JsonOut(const TJsonWriter& w, TOutput& out) {
-  for (const std::string& l : SplitLines(w.Text())) out.Line(vtstr::AsciiToWide(l));
-}
-
-std::wstring Hex(uint32_t v, int digits) {
-  static const wchar_t* kDigits = L"0123456789ABCDEF";
-  std::wstring s(static_cast<size_t>(digits), L'0');
-  for (int i = 0; i < digits; ++i) {
-    s[static_cast<size_t>(digits - 1 - i)] = kDigits[(v >> (4 * i)) & 15];
-  }
-  return s;
-}
-
-std::wstring OrgText(uint32_t dsorg) {
-  switch (dsorg) {
-    case 0x4000: return L"PS";
-    case 0x0200: return L"PO";
-    case 0x0008: return L"VSAM";
-    default: return L"X'" + Hex(dsorg, 4) + L"'";
-  }
-}
-
-std::wstring UnloadText(TVTUnloadType t) {
-  switch (t) {
-    case TVTUnloadType::utPDS: return L"PDS";
-    case TVTUnloadType::utPDSE: return L"PDSE";
-    default: return L"sequential";
-  }
-}
-
-bool Partitioned(const TVTXMIParser& p) { return p.UnloadType() != TVTUnloadType::utSeq; }
-
-int32_t MemberCountOf(const TVTXMIParser& p) {
-  return p.DataSetINMR03() != nullptr ? p.MemberCount() : 0;
-}
-
-std::wstring RecordFormatOf(const TVTXMIParser& p) {
-  return p.DataSetINMR02() != nullptr ? p.RecordFormat() : std::wstring();
 }
 
 // The addressing and residence modes as the member list shows them.
@@ -137,29 +82,14 @@ void MemberJson(TJsonWriter& w, TVTXMIParser& p, const TDirEntry& e) {
   w.EndObject();
 }
 
-// The translation the command line chose, then the file.
-void OpenXMIFile(const TUnfurlCommand& c, TVTXMIParser& p) {
-  const std::wstring table = c.Value(L"--table");
-  const std::wstring codepage = c.Value(L"--codepage");
-  if (!table.empty()) {
-    try {
-      p.XlateS().LoadFromXMLFile(table);
-    } catch (const std::exception& e) {
-      throw EUnfurlError(L"translation table " + table + L": " + vtplatform::FromUtf8(e.what()));
-    }
-  } else if (!codepage.empty()) {
-    // The command line has checked that the number names a shipped table.
-    LoadShippedTable(p.XlateS(), static_cast<int32_t>(std::stol(codepage)));
-  }
-  p.SetUnicodeText(c.Has(L"--utf8"));
-  p.LoadXMIFile(c.Args[0]);
-}
+std::wstring PathArg(const TUnfurlCommand& c, size_t i) { return c.Args.size() > i ? c.Args[i] : std::wstring(); }
 
 }  // namespace
 
 int CmdInfo(const TUnfurlCommand& c, TOutput& out) {
-  TVTXMIParser p;
-  OpenXMIFile(c, p);
+  TOpened o(c, PathArg(c, 1));
+  TVTLayerNode* layer = nullptr;
+  TVTXMIParser& p = OpenDataSet(o, &layer);
   const bool pds = Partitioned(p);
   TVTStringList message;
   if (p.HasMessage()) p.GetMessageLines(message);
@@ -169,6 +99,7 @@ int CmdInfo(const TUnfurlCommand& c, TOutput& out) {
     TJsonWriter w;
     w.BeginObject();
     w.Field(L"file", c.Args[0]);
+    if (layer->Parent()) w.Field(L"layer", layer->Path());
     w.Field(L"dsname", p.DSName());
     w.Field(L"organisation", OrgText(p.DSORG()));
     w.Field(L"dsorg", static_cast<int64_t>(p.DSORG()));
@@ -196,6 +127,7 @@ int CmdInfo(const TUnfurlCommand& c, TOutput& out) {
   }
 
   out.Line(L"File:          " + VisibleText(c.Args[0]));
+  if (layer->Parent()) out.Line(L"Layer:         " + VisibleText(layer->Path()));
   out.Line(L"Data set:      " + VisibleText(p.DSName()));
   out.Line(L"Organisation:  " + OrgText(p.DSORG()));
   out.Line(L"Record format: " + RecordFormatOf(p));
@@ -216,8 +148,15 @@ int CmdInfo(const TUnfurlCommand& c, TOutput& out) {
 }
 
 int CmdList(const TUnfurlCommand& c, TOutput& out) {
-  TVTXMIParser p;
-  OpenXMIFile(c, p);
+  TOpened o(c, PathArg(c, 1));
+  TVTXMIParser& p = OpenDataSet(o);
+  if (!Partitioned(p) && !c.Has(L"--json")) {
+    // No member list: say what the data set is instead.
+    out.Line(VisibleText(p.DSName().empty() ? std::wstring(L"The data set") : p.DSName()) +
+             L" is a sequential data set of " + vtstr::FormatThousands(p.SeqRecordCount()) +
+             L" record(s); use 'unfurl records'");
+    return 0;
+  }
   if (c.Has(L"--json")) {
     TJsonWriter w;
     w.BeginArray();
@@ -234,9 +173,12 @@ int CmdList(const TUnfurlCommand& c, TOutput& out) {
 }
 
 int CmdShow(const TUnfurlCommand& c, TOutput& out) {
-  TVTXMIParser p;
-  OpenXMIFile(c, p);
-  const std::wstring& m = c.Args[1];
+  // The last name is the member, what comes before it the layer that holds it.
+  const std::wstring& arg = c.Args[1];
+  const size_t cut = arg.rfind(L'/');
+  TOpened o(c, cut == std::wstring::npos ? std::wstring() : arg.substr(0, cut));
+  TVTXMIParser& p = OpenDataSet(o);
+  const std::wstring m = cut == std::wstring::npos ? arg : arg.substr(cut + 1);
   if (!Partitioned(p)) {
     throw EUnfurlError(L"a sequential data set has no members; use 'unfurl records'");
   }
@@ -252,8 +194,8 @@ int CmdShow(const TUnfurlCommand& c, TOutput& out) {
 }
 
 int CmdRecords(const TUnfurlCommand& c, TOutput& out) {
-  TVTXMIParser p;
-  OpenXMIFile(c, p);
+  TOpened o(c, PathArg(c, 1));
+  TVTXMIParser& p = OpenDataSet(o);
   if (Partitioned(p)) {
     throw EUnfurlError(L"not a sequential data set (" + UnloadText(p.UnloadType()) +
                        L"); use 'unfurl list' and 'unfurl show'");
@@ -268,26 +210,9 @@ int CmdRecords(const TUnfurlCommand& c, TOutput& out) {
 }
 
 int CmdDump(const TUnfurlCommand& c, TOutput& out) {
-  TVTXMIParser p;
-  OpenXMIFile(c, p);
+  TOpened o(c, PathArg(c, 1));
+  TVTXMIParser& p = OpenDataSet(o);
   p.DumpXMIRecordData([&out](const std::wstring& l) { out.Line(l); });
-  return 0;
-}
-
-int CmdExtract(const TUnfurlCommand& c, TOutput& out) {
-  TVTXMIParser p;
-  OpenXMIFile(c, p);
-  // Like other extractors: into the current folder unless a folder is named, never beside
-  // the input by surprise (its folder may be one the user only reads).
-  const std::wstring dir = c.Args.size() > 1 ? c.Args[1] : std::wstring(L".");
-  TVTExtractOptions o;
-  o.Subfolder = c.Has(L"--subdir");
-  o.Raw = c.Has(L"--raw");
-  o.Utf8 = c.Has(L"--utf8");
-  const std::wstring msg = ExtractAllMembers(p, dir, o);
-  if (msg.compare(0, 9, L"Extracted") != 0) throw EUnfurlError(msg);
-  // The message may hold more than one line.
-  for (const std::wstring& l : SplitLines(msg)) out.Line(VisibleText(l));
   return 0;
 }
 

@@ -37,3 +37,4 @@ int CmdRecords(const TUnfurlCommand& c, TOutput& out);
 int CmdDump(const TUnfurlCommand& c, TOutput& out);
 int CmdExtract(const TUnfurlCommand& c, TOutput& out);
 int CmdCodePages(const TUnfurlCommand& c, TOutput& out);
+int CmdTree(const TUnfurlCommand& c, TOutput& out);

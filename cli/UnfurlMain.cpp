@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "common/VTStrUtils.h"
+#include "layers/VTLayer.h"
 #include "platform/VTPlatform.h"
 #include "translate/VTCodePages.h"
 #include "xmit/VTXMIParser.h"
@@ -24,37 +25,47 @@ struct TCommandDef {
 
 const std::vector<TCommandDef>& Commands() {
   static const std::vector<TCommandDef> kCommands = {
-      {L"info", 1, 1, {L"--json"}, L"info FILE [--json]",
+      {L"info", 1, 2, {L"--json"}, L"info FILE [PATH] [--json]",
        {L"Shows the data set name, organisation, record format, LRECL, unload type, member",
         L"or record count, the origin node and user, and the message the transmission carries.",
         L"  --json     the same as one JSON object"},
        CmdInfo},
-      {L"list", 1, 1, {L"--json"}, L"list FILE [--json]",
-       {L"Shows the member list with the members' statistics.",
+      {L"list", 1, 2, {L"--json"}, L"list FILE [PATH] [--json]",
+       {L"Shows the member list with the members' statistics (of a sequential data set: what",
+        L"it is and how many records it holds).",
         L"  --json     one JSON object per member, statistics as numbers and ISO dates"},
        CmdList},
       {L"show", 2, 2, {L"--native", L"--hex", L"--raw"},
-       L"show FILE MEMBER [--native] [--hex] [--raw]",
+       L"show FILE [PATH/]MEMBER [--native] [--hex] [--raw]",
        {L"Shows a member's records as text, translated from EBCDIC.",
         L"  --native   the records' bytes as they are, untranslated",
         L"  --hex      one hex dump of the member's data",
         L"  --raw      the member's host bytes, unchanged, to standard output"},
        CmdShow},
-      {L"records", 1, 1, {L"--hex"}, L"records FILE [--hex]",
+      {L"records", 1, 2, {L"--hex"}, L"records FILE [PATH] [--hex]",
        {L"Shows the records of a sequential data set as text, translated from EBCDIC.",
         L"  --hex      a hex dump of every record"},
        CmdRecords},
-      {L"dump", 1, 1, {}, L"dump FILE",
+      {L"dump", 1, 2, {}, L"dump FILE [PATH]",
        {L"Shows a hex dump of every logical record of the file, control records included."},
        CmdDump},
-      {L"extract", 1, 2, {L"--subdir", L"--raw"}, L"extract FILE [DIR] [--subdir] [--raw]",
+      {L"tree", 1, 2, {L"--json"}, L"tree FILE [PATH] [--json]",
+       {L"Shows every layer of the file as an indented tree: ZIP entries, tape files, data",
+        L"sets and the members that hold further layers, with what each one is.",
+        L"  --json     the same as one JSON object, layers nested under \"children\""},
+       CmdTree},
+      {L"extract", 1, 2, {L"--subdir", L"--raw", L"--recursive"},
+       L"extract FILE [DIR] [--subdir] [--raw] [--recursive]",
        {L"Writes every member to a file in DIR (default: the current folder), named after the",
         L"member with an extension for its content; a sequential data set becomes one text",
         L"file with the dump of its records.",
-        L"  --subdir   into a subfolder of DIR named after the data set",
-        L"  --raw      every member as its host bytes (.bin); a sequential data set's records",
-        L"             one after another (.bin), variable-length ones with their descriptors",
-        L"  --utf8     text files in UTF-8, keeping every character the table gives"},
+        L"  --subdir     into a subfolder of DIR named after the data set",
+        L"  --raw        every member as its host bytes (.bin); a sequential data set's records",
+        L"               one after another (.bin), variable-length ones with their descriptors",
+        L"  --recursive  every layer: a nested library, a tape's data sets and a ZIP archive's",
+        L"               layers each become a folder (named after the data set), other ZIP",
+        L"               entries files",
+        L"  --utf8       text files in UTF-8, keeping every character the table gives"},
        CmdExtract},
       {L"codepages", 0, 0, {}, L"codepages",
        {L"Lists the EBCDIC code pages whose translation tables are built in, for --codepage."},
@@ -86,7 +97,8 @@ bool IsOption(const std::wstring& a) { return a.size() > 1 && a[0] == L'-'; }
 void Usage(TOutput& out) {
   out.Line(L"usage: unfurl COMMAND FILE [ARGUMENTS] [OPTIONS]");
   out.Line(L"");
-  out.Line(L"Reads XMIT files (TSO TRANSMIT output). Commands:");
+  out.Line(L"Reads XMIT files (TSO TRANSMIT output), also inside ZIP archives, AWS/HET tape");
+  out.Line(L"images, TERSE files and members that are XMIT files themselves. Commands:");
   for (const TCommandDef& c : Commands()) out.Line(std::wstring(L"  unfurl ") + c.Synopsis);
   out.Line(L"  unfurl help [COMMAND]");
   out.Line(L"  unfurl --version");
@@ -94,6 +106,8 @@ void Usage(TOutput& out) {
   out.Line(L"Options of every command that reads a file:");
   for (const wchar_t* l : kTranslationHelp) out.Line(l);
   out.Line(L"");
+  out.Line(L"PATH names a layer inside FILE: ZIP entries, tape files (by name or number) and");
+  out.Line(L"members that hold a layer, joined by \"/\" (FILE/PATH works too). See 'unfurl tree'.");
   out.Line(L"Options may stand anywhere after the command; \"--\" ends them.");
   out.Line(L"Exit codes: 0 success, 1 the file could not be read or processed, 2 usage error.");
 }
@@ -124,7 +138,7 @@ std::wstring OneLine(std::wstring s) {
   return s;
 }
 
-int Failure(TOutput& err, const std::wstring& file, const std::string& what) {
+int Failure(TOutput& err, std::wstring file, std::string what) {
   std::wstring msg = VisibleText(OneLine(vtplatform::FromUtf8(what)));
   if (msg.empty()) msg = L"unknown error";
   err.Line(L"unfurl: " + VisibleText(file) + L": " + msg);
@@ -238,6 +252,10 @@ int UnfurlMain(const std::vector<std::wstring>& args, TOutput& out, TOutput& err
     const int rc = def->Run(cmd, out);
     out.Flush();
     return rc;
+  } catch (const EVTLayerError& e) {
+    // A failure inside a layer names the layer.
+    out.Flush();
+    return Failure(err, e.Path(), e.Message());
   } catch (const std::exception& e) {
     // EXMITError, the platform's EVTPlatformError, EUnfurlError and any other failure.
     out.Flush();

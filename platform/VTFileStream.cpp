@@ -229,9 +229,15 @@ TVTFileStream::TVTFileStream(const std::wstring& path, TMode mode, size_t buffer
 #endif
 }
 
+TVTFileStream::TVTFileStream(TVTByteSourcePtr source, const std::wstring& name, size_t bufferSize)
+    : FName(name), FMode(TMode::Read), FHandle(kSourceHandle), FSource(std::move(source)),
+      FBuf(new uint8_t[std::max<size_t>(bufferSize, 1)]), FBufSize(std::max<size_t>(bufferSize, 1)) {
+  FData = FBuf.get();
+}
+
 TVTFileStream::~TVTFileStream() {
   FAhead.reset();  // its thread may be reading from the handle
-  if (FHandle == -1) return;
+  if (FHandle == -1 || FHandle == kSourceHandle) return;
   try {
     if (FMode == TMode::Create) FlushWrite();
   } catch (...) {
@@ -255,12 +261,14 @@ void TVTFileStream::Close() {
   }
   const intptr_t h = FHandle;
   FHandle = -1;
+  FSource.reset();
   // Nothing more can be read or written: every later call takes the slow path and raises.
   FBuf.reset();
   FData = nullptr;
   FBufSize = 0;
   FCur = FEnd = 0;
   FDirty = false;
+  if (h == kSourceHandle) return;
 #ifdef _WIN32
   const bool closed = ::CloseHandle(AsHandle(h)) != 0;
 #else
@@ -278,6 +286,7 @@ void TVTFileStream::CheckOpen() const {
 
 int64_t TVTFileStream::Size() {
   CheckOpen();
+  if (FSource) return FSource->Size();
   int64_t size;
 #ifdef _WIN32
   LARGE_INTEGER li;
@@ -361,7 +370,7 @@ size_t TVTFileStream::Refill() {
 
 void TVTFileStream::StartReadAhead(size_t blockSize, size_t blocks) {
   CheckOpen();
-  if (FMode != TMode::Read || FAhead) return;
+  if (FMode != TMode::Read || FAhead || FSource) return;
   // The thread reads on from where the system's file pointer stands, just past the bytes
   // at hand.
   FAhead.reset(new TVTReadAhead([this](uint8_t* dst, size_t n) { return RawRead(dst, n); }, blockSize, blocks));
@@ -410,6 +419,11 @@ void TVTFileStream::FlushWrite() {
 
 size_t TVTFileStream::RawRead(void* dst, size_t n) {
   n = std::min(n, kMaxChunk);
+  if (FSource) {
+    const size_t got = FSource->ReadAt(FSourcePos, dst, n);
+    FSourcePos += static_cast<int64_t>(got);
+    return got;
+  }
 #ifdef _WIN32
   DWORD got = 0;
   if (!::ReadFile(AsHandle(FHandle), dst, static_cast<DWORD>(n), &got, nullptr))
@@ -453,6 +467,10 @@ void TVTFileStream::RawWrite(const void* src, size_t n) {
 }
 
 void TVTFileStream::RawSeek(int64_t pos) {
+  if (FSource) {
+    FSourcePos = pos;
+    return;
+  }
 #ifdef _WIN32
   LARGE_INTEGER li;
   li.QuadPart = pos;

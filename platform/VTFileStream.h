@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/VTByteSource.h"
 #include "platform/VTPlatform.h"
 
 namespace vtplatform {
@@ -28,6 +29,9 @@ class TVTFileStream {
 
   // Opens path; raises EVTPlatformError naming the file when it cannot.
   TVTFileStream(const std::wstring& path, TMode mode, size_t bufferSize = 256 * 1024);
+  // Reads the bytes of a source (a range of a file, a spill) with the same buffering; name
+  // is what errors call it. Such a stream reads no blocks ahead.
+  TVTFileStream(TVTByteSourcePtr source, const std::wstring& name, size_t bufferSize = 256 * 1024);
   ~TVTFileStream();
   TVTFileStream(const TVTFileStream&) = delete;
   TVTFileStream& operator=(const TVTFileStream&) = delete;
@@ -90,7 +94,10 @@ class TVTFileStream {
 
   std::wstring FName;
   TMode FMode;
-  intptr_t FHandle = -1;       // file descriptor or HANDLE
+  intptr_t FHandle = -1;       // file descriptor or HANDLE (kSourceHandle: reads FSource)
+  static constexpr intptr_t kSourceHandle = -2;
+  TVTByteSourcePtr FSource;
+  int64_t FSourcePos = 0;      // the source's "file pointer"
   // The buffer is left uninitialised: clearing it cost more than writing a small file.
   std::unique_ptr<uint8_t[]> FBuf;
   size_t FBufSize = 0;

@@ -183,6 +183,7 @@ std::wstring ExtractAllMembers(TVTXMIParser& parser, const std::wstring& folder,
       ++noData;
       continue;
     }
+    if (options.Skip && options.Skip(m)) continue;
     const std::wstring base = SafeFileName(m);
     if (options.Raw) {
       parser.SaveRawMemberData(m, f + names.Claim(base, L".bin"));

@@ -27,6 +27,9 @@ struct TVTExtractOptions {
   // once before a sequential data set's file; none by default. An exception it throws ends
   // the extraction and reaches the caller.
   TVTExtractProgress Progress;
+  // Members for which it returns true are passed over (a caller that unpacks them otherwise,
+  // such as a member that is a library itself); none by default.
+  std::function<bool(const std::wstring& member)> Skip;
 };
 
 // Extracts everything parser (loaded) holds into folder and returns the completion message

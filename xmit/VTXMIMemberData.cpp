@@ -185,3 +185,28 @@ void TVTXMIParser::WriteRawRecords(const TVTByteSink& sink) {
     if (len > 0) sink(rec, len);
   });
 }
+
+void TVTXMIParser::WriteRecordBytes(const TVTByteSink& sink) {
+  WalkSequentialRecords([&](const uint8_t* rec, size_t len) {
+    if (len > 0) sink(rec, len);
+  });
+}
+
+std::vector<uint8_t> TVTXMIParser::DataHead(const std::wstring& m, size_t n) {
+  std::vector<uint8_t> head;
+  auto take = [&](const uint8_t* p, size_t len) {
+    const size_t k = std::min(len, n - head.size());
+    head.insert(head.end(), p, p + k);
+    return head.size() < n;
+  };
+  if (m.empty()) {
+    if (UnloadType() == TVTUnloadType::utSeq) WalkSequentialRecords(take);
+    return head;
+  }
+  const TDirEntry* e = DataEntry(m);
+  if (!e || n == 0) return head;
+  const size_t lrecl = static_cast<size_t>(LRECL());
+  const bool wholeBlocks = lrecl == 0 || RecordFormat() == L"U" || VariableRecords();
+  WalkMemberBlocks(*e, [&](const uint8_t* blk, size_t dl) { return take(blk, wholeBlocks ? dl : dl - dl % lrecl); });
+  return head;
+}

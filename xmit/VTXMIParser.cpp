@@ -13,6 +13,13 @@ void TVTXMIParser::CloseInputStream() { FInputStream.reset(); }
 
 void TVTXMIParser::LoadXMIFile(const std::wstring& fn) {
   FXMIFile = fn;
+  FSource.reset();
+  LoadXMIFile();
+}
+
+void TVTXMIParser::LoadXMIFile(vtplatform::TVTByteSourcePtr src, const std::wstring& name) {
+  FXMIFile = name;
+  FSource = std::move(src);
   LoadXMIFile();
 }
 
@@ -24,8 +31,12 @@ constexpr int64_t kReadAheadFrom = int64_t(4) << 20;
 void TVTXMIParser::LoadXMIFile() {
   CloseInputStream();
   // A buffer that stays in the L2 cache makes the copies out of it cheap.
-  FInputStream.reset(new vtplatform::TVTFileStream(FXMIFile, vtplatform::TVTFileStream::TMode::Read,
-                                                   64 * 1024));
+  if (FSource) {
+    FInputStream.reset(new vtplatform::TVTFileStream(FSource, FXMIFile, 64 * 1024));
+  } else {
+    FInputStream.reset(new vtplatform::TVTFileStream(FXMIFile, vtplatform::TVTFileStream::TMode::Read,
+                                                     64 * 1024));
+  }
   // On a file of some size the system's copying of the next bytes runs on a thread beside
   // the walk; it ends with the walk (the views read back and forth on their own).
   struct TReadAheadDuringWalk {

@@ -50,6 +50,9 @@ class TVTXMIParser {
 
   void LoadXMIFile();
   void LoadXMIFile(const std::wstring& fn);
+  // Loads the XMIT file that src holds (a ZIP entry, a member's data, unpacked bytes); name
+  // stands for it where the file name would.
+  void LoadXMIFile(vtplatform::TVTByteSourcePtr src, const std::wstring& name);
 
   // Settings the callers may set.
   const std::wstring& XMIFile() const { return FXMIFile; }
@@ -110,6 +113,12 @@ class TVTXMIParser {
   // record of a variable-length format preceded by its 4-byte record descriptor (length + 4,
   // then two zero bytes), as a binary transfer with record descriptors gives them.
   void WriteRawRecords(const TVTByteSink& sink);
+  // The host bytes of a sequential data set's records one after another, without descriptors
+  // (the bytes of a file that was sent as a data set of records).
+  void WriteRecordBytes(const TVTByteSink& sink);
+  // The first bytes, up to n, of what WriteRawMemberData gives for member m, or, with m empty,
+  // of what WriteRecordBytes gives; read without walking further than needed.
+  std::vector<uint8_t> DataHead(const std::wstring& m, size_t n);
   // The member's lines as the bytes a text file of them holds, each line handed to sink
   // without its line end (translated when ConvertData is true); false without such member.
   bool WriteMemberLines(const std::wstring& m, const TVTByteSink& sink);
@@ -255,6 +264,7 @@ class TVTXMIParser {
   std::wstring FXMIFile;
   std::wstring FFolder;
   std::unique_ptr<vtplatform::TVTFileStream> FInputStream;
+  vtplatform::TVTByteSourcePtr FSource;  // read instead of the file FXMIFile when set
   std::vector<uint8_t> FBuffer;
   // The current record's bytes: in FBuffer, or, for a record of one segment that lies whole
   // in the stream's buffer, right there (no copy). Valid until the next record is read.

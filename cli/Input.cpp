@@ -1,0 +1,92 @@
+#include "cli/Input.h"
+
+#include "common/VTStrUtils.h"
+#include "platform/VTPlatform.h"
+#include "translate/VTCodePages.h"
+
+// The translation the command line chose, for every data set the command opens.
+std::function<void(TVTXMIParser&)> ParserSetup(const TUnfurlCommand& c) {
+  const std::wstring table = c.Value(L"--table");
+  const std::wstring codepage = c.Value(L"--codepage");
+  const bool utf8 = c.Has(L"--utf8");
+  return [table, codepage, utf8](TVTXMIParser& p) {
+    if (!table.empty()) {
+      try {
+        p.XlateS().LoadFromXMLFile(table);
+      } catch (const std::exception& e) {
+        throw EUnfurlError(L"translation table " + table + L": " + vtplatform::FromUtf8(e.what()));
+      }
+    } else if (!codepage.empty()) {
+      // The command line has checked that the number names a shipped table.
+      LoadShippedTable(p.XlateS(), static_cast<int32_t>(std::stol(codepage)));
+    }
+    p.SetUnicodeText(utf8);
+  };
+}
+
+TInput SplitInput(const std::wstring& arg, const std::wstring& path) {
+  TInput in{arg, path};
+  if (vtplatform::FileExists(arg) || vtplatform::DirectoryExists(arg)) return in;
+  for (size_t cut = arg.rfind(L'/'); cut != std::wstring::npos && cut > 0; cut = arg.rfind(L'/', cut - 1)) {
+    const std::wstring head = arg.substr(0, cut);
+    if (vtplatform::FileExists(head) && !vtplatform::DirectoryExists(head)) {
+      in.File = head;
+      in.Path = arg.substr(cut + 1) + (path.empty() ? L"" : L"/" + path);
+      return in;
+    }
+    if (cut == 0) break;
+  }
+  return in;
+}
+
+// The data set the command works on: the file's, or the one the path names.
+TVTXMIParser& OpenDataSet(TOpened& o, TVTLayerNode** node) {
+  TVTLayerNode& n = o.Tree.DataSetNode(o.Input.Path);
+  if (node) *node = &n;
+  return n.DataSet();
+}
+
+
+// JSON text, one output line per line of it.
+void JsonOut(const TJsonWriter& w, TOutput& out) {
+  for (const std::string& l : SplitLines(w.Text())) out.Line(vtstr::AsciiToWide(l));
+}
+
+namespace {
+std::wstring Hex(uint32_t v, int digits) {
+  static const wchar_t* kDigits = L"0123456789ABCDEF";
+  std::wstring s(static_cast<size_t>(digits), L'0');
+  for (int i = 0; i < digits; ++i) {
+    s[static_cast<size_t>(digits - 1 - i)] = kDigits[(v >> (4 * i)) & 15];
+  }
+  return s;
+}
+}  // namespace
+
+std::wstring OrgText(uint32_t dsorg) {
+  switch (dsorg) {
+    case 0x4000: return L"PS";
+    case 0x0200: return L"PO";
+    case 0x0008: return L"VSAM";
+    default: return L"X'" + Hex(dsorg, 4) + L"'";
+  }
+}
+
+std::wstring UnloadText(TVTUnloadType t) {
+  switch (t) {
+    case TVTUnloadType::utPDS: return L"PDS";
+    case TVTUnloadType::utPDSE: return L"PDSE";
+    default: return L"sequential";
+  }
+}
+
+bool Partitioned(const TVTXMIParser& p) { return p.UnloadType() != TVTUnloadType::utSeq; }
+
+int32_t MemberCountOf(const TVTXMIParser& p) {
+  return p.DataSetINMR03() != nullptr ? p.MemberCount() : 0;
+}
+
+std::wstring RecordFormatOf(const TVTXMIParser& p) {
+  return p.DataSetINMR02() != nullptr ? p.RecordFormat() : std::wstring();
+}
+
