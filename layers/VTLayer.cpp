@@ -72,6 +72,12 @@ TVTLayerKind RecogniseLayer(const uint8_t* head, size_t n, int64_t size) {
 EVTLayerError::EVTLayerError(const std::wstring& path, const std::string& msg)
     : std::runtime_error(vtplatform::ToUtf8(path) + ": " + msg), FPath(path), FMessage(msg) {}
 
+// "a" or "an" before a kind's name.
+std::string WithArticle(TVTLayerKind k) {
+  const std::string name = vtplatform::ToUtf8(LayerKindName(k));
+  return (name[0] == 'A' || name[0] == 'X' ? "an " : "a ") + name;
+}
+
 // ---- Nodes ----
 
 TVTLayerNode::TVTLayerNode(TVTLayerTree& tree, TVTLayerNode* parent, TVTNodeRole role, std::wstring name)
@@ -278,7 +284,7 @@ TVTXMIParser& TVTLayerNode::DataSet() {
   if (FParser) return *FParser;
   if (!HasDataSet()) {
     const TVTLayerKind k = Kind();
-    Fail("a " + vtplatform::ToUtf8(LayerKindName(k)) + (k == TVTLayerKind::lkNone ? " entry" : "") +
+    Fail(WithArticle(k) + (k == TVTLayerKind::lkNone ? " entry" : "") +
          ", not a data set (see 'unfurl tree')");
   }
   Guard([&] {
@@ -449,7 +455,7 @@ TVTLayerNode& TVTLayerTree::Resolve(const std::wstring& path) {
       } else if (node->HasDataSet()) {
         what = "no member";
       } else {
-        node->Fail("a " + vtplatform::ToUtf8(LayerKindName(k)) + " holds no layers");
+        node->Fail(WithArticle(k) + " holds no layers");
       }
       node->Fail(what + " named " + vtplatform::ToUtf8(parts[i]));
     }
@@ -471,7 +477,7 @@ TVTLayerNode& TVTLayerTree::DataSetNode(const std::wstring& path) {
         node->Fail("not an XMIT file, ZIP archive, tape image or TERSE file (see 'unfurl tree')");
       }
       const size_t n = node->Children().size();
-      node->Fail("a " + vtplatform::ToUtf8(LayerKindName(k)) + " of " + std::to_string(n) +
+      node->Fail(WithArticle(k) + " of " + std::to_string(n) +
                  (k == TVTLayerKind::lkZip ? " entries" : " files") + "; name one of them (see 'unfurl tree')");
     }
     node = single;

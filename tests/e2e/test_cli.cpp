@@ -36,7 +36,7 @@ TEST(CliCommandLine, UsageErrorsAndHelp) {
       {{L"--frob"}, 2, L"unknown option '--frob'"},
       {{L"info"}, 2, L"missing FILE"},
       {{L"show", f}, 2, L"missing MEMBER"},
-      {{L"info", f, f}, 2, L"unexpected argument"},
+      {{L"info", f, L"PATH", f}, 2, L"unexpected argument"},
       {{L"extract", f, L"dir", L"more"}, 2, L"unexpected argument 'more'"},
       {{L"info", f, L"--bad"}, 2, L"unknown option '--bad'"},
       {{L"--bad", L"info", f}, 2, L"unknown option '--bad'"},
@@ -216,6 +216,12 @@ TEST(CliList, OneLinePerMemberAfterTheHeader) {
     SCOPED_TRACE(s.File);
     const TRun r = Unfurl({L"list", Sample(s.File)});
     ASSERT_EQ(r.Rc, 0) << r.Err.Data;
+    if (s.Members.empty()) {
+      // A sequential data set: no member list, one line that says what it is.
+      ASSERT_EQ(r.Out.Lines.size(), 1u) << r.Out.Data;
+      EXPECT_NE(r.Out.Lines[0].find(L" is a sequential data set of "), std::wstring::npos) << r.Out.Data;
+      continue;
+    }
     ASSERT_EQ(r.Out.Lines.size(), s.Members.size() + 2);
     for (size_t i = 0; i < s.Members.size(); ++i) {
       EXPECT_EQ(r.Out.Lines[i + 2].substr(0, 8), vtstr::PadRight(s.Members[i], 8));
