@@ -366,11 +366,15 @@ std::vector<HWND> TViewer::TopWindows(const wchar_t* cls) const {
 
 HWND TViewer::WaitTopWindow(const wchar_t* cls, DWORD timeoutMs) const {
   HWND found = nullptr;
+  // A window found before it is shown may still lack its controls or their text.
   WaitUntil(
       [&] {
-        const std::vector<HWND> w = TopWindows(cls);
-        if (!w.empty()) found = w.front();
-        return found != nullptr;
+        for (HWND w : TopWindows(cls))
+          if (IsWindowVisible(w)) {
+            found = w;
+            return true;
+          }
+        return false;
       },
       timeoutMs);
   return found;

@@ -113,7 +113,9 @@ class TViewer {
 
   // Top-level windows of the viewer's process with this class (visible or not).
   std::vector<HWND> TopWindows(const wchar_t* cls) const;
-  // The first such window, waited for; null after the timeout.
+  // The first such window that is shown, waited for; null after the timeout. The viewer's
+  // forms, dialogs and message boxes are made hidden and shown once their controls are made
+  // and filled, so a window found here may be read at once.
   HWND WaitTopWindow(const wchar_t* cls, DWORD timeoutMs) const;
   // True when no such window is left within the timeout.
   bool WaitTopWindowGone(const wchar_t* cls, DWORD timeoutMs) const;

@@ -104,10 +104,14 @@ TEST_F(Dorvex, FirstStartShowsTheSplashOpensNothingAndSavesTheDefaults) {
   ASSERT_TRUE(DeleteSettings());
   ASSERT_TRUE(V.Start(ViewerExe(), L"")) << V.Error();
 
+  // Waited for until shown: the splash screen is made first and its label after it.
   const HWND splash = V.WaitTopWindow(DORVEX_SPLASH_CLASS, kStateTimeoutMs);
   const ULONGLONG seen = GetTickCount64();
   ASSERT_NE(nullptr, splash) << "no splash screen";
-  EXPECT_EQ(L"Version: 1.0.0", WindowText(FindControl(splash, IDC_SPLASH_VERSION)));
+  const std::wstring version = L"Version: 1.0.0";
+  EXPECT_EQ(version,
+            WaitFor([&] { return WindowText(FindControl(splash, IDC_SPLASH_VERSION)); }, version,
+                    1000));
   EXPECT_NE(0, GetWindowLongW(splash, GWL_EXSTYLE) & WS_EX_TOPMOST) << "not kept above others";
   // It stays for its 2.9 seconds, then closes itself.
   Sleep(500);

@@ -96,6 +96,14 @@ testing::AssertionResult SameBytes(const std::string& want, const std::optional<
                                      << " written; they part at byte " << i;
 }
 
+// The file's bytes, waited for until they are want (the viewer writes a file once its dialog
+// has closed, and may still be at it); otherwise the last bytes read, none when unreadable.
+std::optional<std::string> WrittenBytes(const std::wstring& path, const std::string& want) {
+  std::optional<std::string> got;
+  WaitUntil([&] { return (got = ReadFileBytes(path)) == want; }, 5000);
+  return got;
+}
+
 // Lines as a text file holds them: ANSI code page, CR LF after each.
 std::string AnsiTextFile(const std::vector<std::wstring>& lines) {
   std::string out;
@@ -353,9 +361,8 @@ TEST_F(DorvexCommands, SaveCurrentDataAndNativeDataWriteTheViewAndTheHostBytes) 
 
   const std::wstring text = out + L"\\" + member + L".txt";
   ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_SAVEDATA, L"", member + L".txt", text));
-  EXPECT_TRUE(SameBytes(AnsiTextFile(reader.MemberData(member, true, false)),
-                        WaitUntil([&] { return FileExists(text); }, 5000) ? ReadFileBytes(text)
-                                                                          : std::nullopt));
+  const std::string translatedFile = AnsiTextFile(reader.MemberData(member, true, false));
+  EXPECT_TRUE(SameBytes(translatedFile, WrittenBytes(text, translatedFile)));
 
   // The native view saved over the same file: asked first, then replaced.
   ASSERT_TRUE(V.PostCommand(IDM_TOGGLENATIVE));
@@ -364,8 +371,8 @@ TEST_F(DorvexCommands, SaveCurrentDataAndNativeDataWriteTheViewAndTheHostBytes) 
   bool asked = false;
   ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_SAVEDATA, L"", L"", text, &asked));
   EXPECT_TRUE(asked) << "no question before replacing the file";
-  EXPECT_TRUE(
-      SameBytes(AnsiTextFile(reader.MemberData(member, false, false)), ReadFileBytes(text)));
+  const std::string nativeFile = AnsiTextFile(reader.MemberData(member, false, false));
+  EXPECT_TRUE(SameBytes(nativeFile, WrittenBytes(text, nativeFile)));
 
   // The data set node proposes the data set's name and saves the member list.
   const std::vector<TTreeNode> tree = V.ReadTree();
@@ -377,14 +384,14 @@ TEST_F(DorvexCommands, SaveCurrentDataAndNativeDataWriteTheViewAndTheHostBytes) 
             WaitFor([&] { return V.StatusText(2); }, L"View Mode: Member List"));
   const std::wstring list = out + L"\\list.txt";
   ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_SAVEDATA, L"", dsn.Caption + L".txt", list));
-  WaitUntil([&] { return FileExists(list); }, 5000);
-  EXPECT_TRUE(SameBytes(AnsiTextFile(reader.MemberList()), ReadFileBytes(list)));
+  const std::string listFile = AnsiTextFile(reader.MemberList());
+  EXPECT_TRUE(SameBytes(listFile, WrittenBytes(list, listFile)));
 
   ASSERT_NO_FATAL_FAILURE(SelectMember(member, L"Text (Translated)"));
   const std::wstring raw = out + L"\\" + member + L".dat";
   ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_SAVERAW, L"", member + L".dat", raw));
-  WaitUntil([&] { return FileExists(raw); }, 5000);
-  EXPECT_TRUE(SameBytes(reader.RawBytes(member), ReadFileBytes(raw))) << FilesIn(out);
+  const std::string rawFile = reader.RawBytes(member);
+  EXPECT_TRUE(SameBytes(rawFile, WrittenBytes(raw, rawFile))) << FilesIn(out);
   EXPECT_TRUE(V.TopWindows(L"#32770").empty()) << "a message box after saving";
   CloseViewer();
 }
@@ -406,8 +413,7 @@ TEST_F(DorvexCommands, NativeDataOfASequentialDataSetAreItsRecordsHostBytes) {
             WaitFor([&] { return V.StatusText(2); }, L"View Mode: Records (Text Mode)"));
   const std::wstring raw = out + L"\\VANTREL.SAMPLE.DATA.dat";
   ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_SAVERAW, L"", L"VANTREL.SAMPLE.DATA.dat", raw));
-  WaitUntil([&] { return FileExists(raw); }, 5000);
-  EXPECT_TRUE(SameBytes(expected, ReadFileBytes(raw))) << FilesIn(out);
+  EXPECT_TRUE(SameBytes(expected, WrittenBytes(raw, expected))) << FilesIn(out);
   CloseViewer();
 }
 
@@ -487,8 +493,8 @@ TEST_F(DorvexCommands, EmbeddedFilesAreSavedAndLaunchedFromTemporaryFiles) {
   ASSERT_TRUE(V.ClickButton(FindControl(panel, IDC_SAVE)));
   const std::wstring zip = out + L"\\ARCHIVE.zip";
   ASSERT_NO_FATAL_FAILURE(AnswerOpenDialog(L"Save Embedded Data", L"ARCHIVE.zip", zip));
-  WaitUntil([&] { return FileExists(zip); }, 5000);
-  EXPECT_TRUE(SameBytes(reader.RawBytes(L"ARCHIVE"), ReadFileBytes(zip)));
+  const std::string archive = reader.RawBytes(L"ARCHIVE");
+  EXPECT_TRUE(SameBytes(archive, WrittenBytes(zip, archive)));
 
   // Launch: whatever program the system has for .xmi (under wine perhaps none, and a message
   // box saying so), the file is written and stays while the viewer runs.
@@ -518,8 +524,7 @@ TEST_F(DorvexCommands, EmbeddedFilesAreSavedAndLaunchedFromTemporaryFiles) {
   ASSERT_NO_FATAL_FAILURE(SelectMember(L"ARCHIVE", L"Hex Dump (Native)"));
   const std::wstring zip2 = out + L"\\again.zip";
   ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_SAVERAW, L"Save Embedded Data", L"ARCHIVE.zip", zip2));
-  WaitUntil([&] { return FileExists(zip2); }, 5000);
-  EXPECT_TRUE(SameBytes(reader.RawBytes(L"ARCHIVE"), ReadFileBytes(zip2)));
+  EXPECT_TRUE(SameBytes(archive, WrittenBytes(zip2, archive)));
   CloseViewer();
   EXPECT_FALSE(FileExists(launched[0])) << "the launched file outlived the viewer";
   std::set<std::wstring> left;
@@ -652,11 +657,6 @@ TEST_F(DorvexCommands, AStoredRectangleIsAppliedClampedOrIgnoredAtTheNextStart) 
 
 // ---- Preferences ----
 
-// Waits until a dialog is shown: its controls are made and filled by then.
-bool WaitShown(HWND dialog) {
-  return WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }, kStateTimeoutMs);
-}
-
 // The preferences dialog, its controls set as a user sets them, closed with OK or Cancel.
 class TPreferences {
  public:
@@ -664,7 +664,7 @@ class TPreferences {
   bool Open() {
     if (!FViewer.PostCommand(IDM_PREFERENCES)) return false;
     FDialog = FViewer.WaitTopWindow(DORVEX_PREFERENCES_CLASS, kStateTimeoutMs);
-    return FDialog && WaitShown(FDialog);
+    return FDialog != nullptr;
   }
   HWND Dialog() const { return FDialog; }
   HWND Control(int id) const { return FindControl(FDialog, id); }
@@ -813,7 +813,6 @@ TEST_F(DorvexCommands, ExtractWritesWhatTheReaderWritesWithAndWithoutTheSubfolde
     ASSERT_TRUE(V.PostCommand(IDM_EXTRACT));
     const HWND dlg = V.WaitTopWindow(DORVEX_EXTRACT_CLASS, kStateTimeoutMs);
     ASSERT_NE(nullptr, dlg) << "no extract dialog";
-    ASSERT_TRUE(WaitShown(dlg));
     EXPECT_EQ(L"Extract All Data From XMI", WindowText(dlg));
     const HWND path = FindControl(dlg, IDC_EXTRACT_PATH);
     EXPECT_EQ(FolderOf(file) + L"\\", WindowText(path));
@@ -848,7 +847,6 @@ TEST_F(DorvexCommands, AnExtractionThatStopsIsReportedWithWhatWasWritten) {
   ASSERT_TRUE(V.PostCommand(IDM_EXTRACT));
   const HWND dlg = V.WaitTopWindow(DORVEX_EXTRACT_CLASS, kStateTimeoutMs);
   ASSERT_NE(nullptr, dlg) << "no extract dialog";
-  ASSERT_TRUE(WaitShown(dlg));
   ASSERT_TRUE(SendTo(FindControl(dlg, IDC_EXTRACT_PATH), WM_SETTEXT, 0,
                      reinterpret_cast<LPARAM>(out.c_str())));
   ASSERT_TRUE(SetBox(FindControl(dlg, IDC_EXTRACT_SUBDIR), false));
@@ -924,7 +922,6 @@ TEST_F(DorvexCommands, FindMarksTheMatchAndReportsAMiss) {
   ASSERT_TRUE(V.PostCommand(IDM_FIND));
   const HWND box = V.WaitTopWindow(DORVEX_FIND_CLASS, kStateTimeoutMs);
   ASSERT_NE(nullptr, box);
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(box) != FALSE; }, 5000));
   const HWND edit = FindControl(box, IDC_FIND_TEXT, L"Edit");
   ASSERT_NE(nullptr, edit);
   ASSERT_TRUE(SendTo(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(needle.c_str())));
