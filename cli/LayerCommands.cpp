@@ -30,7 +30,12 @@ std::wstring KindKey(TVTLayerKind k) {
   }
 }
 
-std::wstring Bytes(int64_t n) { return vtstr::FormatThousands(n) + L" bytes"; }
+std::wstring Bytes(int64_t n) { return vtstr::FormatThousands(n) + (n == 1 ? L" byte" : L" bytes"); }
+
+// "1 member", "3 members".
+std::wstring Count(int64_t n, const wchar_t* one, const wchar_t* many) {
+  return vtstr::FormatThousands(n) + L" " + (n == 1 ? one : many);
+}
 
 // What the tree says of a data set: its name, organisation, format and size.
 std::wstring DataSetFacts(TVTXMIParser& p) {
@@ -39,10 +44,10 @@ std::wstring DataSetFacts(TVTXMIParser& p) {
   const std::wstring recfm = RecordFormatOf(p);
   if (!recfm.empty()) s += L" " + recfm + L" " + vtstr::IntToStr(p.LRECL());
   if (Partitioned(p)) {
-    s += L"  " + vtstr::FormatThousands(MemberCountOf(p)) + L" members";
+    s += L"  " + Count(MemberCountOf(p), L"member", L"members");
     if (p.UnloadType() == TVTUnloadType::utPDSE) s += L" (PDSE)";
   } else {
-    s += L"  " + vtstr::FormatThousands(p.SeqRecordCount()) + L" records";
+    s += L"  " + Count(p.SeqRecordCount(), L"record", L"records");
   }
   return s;
 }
@@ -64,13 +69,13 @@ std::wstring NodeFacts(TVTLayerNode& n) {
   }
   switch (k) {
     case TVTLayerKind::lkZip:
-      return s + L"ZIP archive, " + vtstr::FormatThousands(static_cast<int64_t>(n.Zip()->Entries().size())) + L" entries";
+      return s + L"ZIP archive, " + Count(static_cast<int64_t>(n.Zip()->Entries().size()), L"entry", L"entries");
     case TVTLayerKind::lkAWS:
     case TVTLayerKind::lkHET: {
       TVTTapeImage* t = n.Tape();
       s += LayerKindName(k);
       if (!t->Volser().empty()) s += L", volume " + t->Volser();
-      return s + L", " + vtstr::FormatThousands(static_cast<int64_t>(t->Files().size())) + L" file(s)";
+      return s + L", " + Count(static_cast<int64_t>(t->Files().size()), L"file", L"files");
     }
     case TVTLayerKind::lkNone:
       if (const TVTZipEntry* e = n.ZipEntry()) {

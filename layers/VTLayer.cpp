@@ -178,22 +178,8 @@ void TVTLayerNode::Open() {
       OpenTapeFile();
       return;
     }
-    if (FRole == TVTNodeRole::nrZipEntry) {
-      // An entry that is no layer is listed, not opened: its first bytes decide.
-      std::vector<uint8_t> head;
-      try {
-        FParent->FZip->Extract(FZipIndex, [&](const uint8_t* p, size_t n) {
-          head.insert(head.end(), p, p + std::min(n, kLayerHeadBytes - head.size()));
-          if (head.size() >= kLayerHeadBytes) throw TEnough();
-        }, kLayerHeadBytes + (size_t(1) << 20));
-      } catch (const TEnough&) {
-      } catch (const EVTFormatError&) {
-        // Too long for the look (the limit), or damaged: opening it says which.
-        if (head.size() < kLayerHeadBytes) head.clear();
-      }
-      if (!head.empty() && RecogniseLayer(head.data(), head.size(), static_cast<int64_t>(FZipEntry.Size)) == TVTLayerKind::lkNone)
-        return;
-    }
+    // An entry that is no layer is listed, not opened.
+    if (FRole == TVTNodeRole::nrZipEntry && PeekKind() == TVTLayerKind::lkNone) return;
     Recognise(Bytes());
   });
 }
@@ -252,7 +238,7 @@ void TVTLayerNode::OpenTerse() {
     FDataSource = spill.Finish();
     return;
   }
-  WriteTerseDataSet(all, FName, left, [&](const uint8_t* p, size_t n) { spill.Write(p, n); });
+  WriteTerseDataSet(all, FRole == TVTNodeRole::nrFile ? vtplatform::ExtractFileName(FName) : FName, left, [&](const uint8_t* p, size_t n) { spill.Write(p, n); });
   FDataSource = spill.Finish();
   FSynthetic = true;
 }
@@ -268,6 +254,34 @@ void TVTLayerNode::Release() {
   FSynthetic = false;
   FKind = TVTLayerKind::lkNone;
   FOpened = false;
+}
+
+// The first bytes of a ZIP entry, inflated no further; empty when they cannot be had (the
+// entry is damaged: opening it says how).
+std::vector<uint8_t> TVTLayerNode::ZipEntryHead() {
+  std::vector<uint8_t> head;
+  try {
+    FParent->FZip->Extract(FZipIndex, [&](const uint8_t* p, size_t n) {
+      head.insert(head.end(), p, p + std::min(n, kLayerHeadBytes - head.size()));
+      if (head.size() >= kLayerHeadBytes) throw TEnough();
+    }, kLayerHeadBytes + (size_t(1) << 20));
+  } catch (const TEnough&) {
+  } catch (const EVTFormatError&) {
+    if (head.size() < kLayerHeadBytes) head.clear();
+  }
+  return head;
+}
+
+TVTLayerKind TVTLayerNode::PeekKind() {
+  if (FRole != TVTNodeRole::nrZipEntry) return Kind();
+  if (!FPeeked) {
+    FPeeked = true;
+    const std::vector<uint8_t> head = Guard([&] { return ZipEntryHead(); });
+    // An entry whose first bytes cannot be read is taken for what it claims to be when opened.
+    FPeekKind = head.empty() && FZipEntry.Size > 0 ? TVTLayerKind::lkXMIT
+                                                   : RecogniseLayer(head.data(), head.size(), static_cast<int64_t>(FZipEntry.Size));
+  }
+  return FPeekKind;
 }
 
 TVTLayerKind TVTLayerNode::Kind() {
@@ -404,7 +418,7 @@ TVTLayerNode* SingleDataSetLayer(TVTLayerNode& node) {
   if (k != TVTLayerKind::lkZip && k != TVTLayerKind::lkAWS && k != TVTLayerKind::lkHET) return nullptr;
   TVTLayerNode* found = nullptr;
   for (const auto& c : node.Children()) {
-    if (c->Kind() == TVTLayerKind::lkNone) continue;
+    if (c->PeekKind() == TVTLayerKind::lkNone) continue;
     if (found) return nullptr;
     found = c.get();
   }
@@ -424,9 +438,11 @@ void TVTLayerTree::Expand(uint64_t n) {
 }
 
 TVTLayerNode& TVTLayerTree::Resolve(const std::wstring& path) {
-  const std::vector<std::wstring> parts = SplitPath(path);
-  TVTLayerNode* node = FRoot.get();
-  size_t i = 0;
+  return ResolveFrom(*FRoot, SplitPath(path), 0);
+}
+
+TVTLayerNode& TVTLayerTree::ResolveFrom(TVTLayerNode& start, const std::vector<std::wstring>& parts, size_t i) {
+  TVTLayerNode* node = &start;
   while (i < parts.size()) {
     TVTLayerNode* child = node->FindChild(parts[i]);
     size_t used = 1;
@@ -440,9 +456,13 @@ TVTLayerNode& TVTLayerTree::Resolve(const std::wstring& path) {
       }
     }
     if (!child) {
+      // The one layer of an archive or tape may be left out of the path.
       if (TVTLayerNode* single = SingleDataSetLayer(*node)) {
-        node = single;
-        continue;
+        try {
+          return ResolveFrom(*single, parts, i);
+        } catch (const EVTLayerError&) {
+          // Not there either: say what this layer lacks.
+        }
       }
       std::string what;
       const TVTLayerKind k = node->Kind();

@@ -71,6 +71,9 @@ class TVTLayerNode {
 
   // What the node's bytes are (opened on the first call); lkNone: no layer, only data.
   TVTLayerKind Kind();
+  // What the node's first bytes say it is, without opening more than needed (a ZIP entry is
+  // inflated only as far as its first bytes); Kind() may still find it damaged.
+  TVTLayerKind PeekKind();
   // True when the node holds a data set: an XMIT file, a tape file that is no other layer,
   // a TERSE file.
   bool HasDataSet();
@@ -111,6 +114,9 @@ class TVTLayerNode {
   void OpenTapeFile();
   void OpenTerse();
   void ExpandAll();
+  std::vector<uint8_t> ZipEntryHead();
+  bool FPeeked = false;
+  TVTLayerKind FPeekKind = TVTLayerKind::lkNone;
   std::unique_ptr<TVTLayerNode> MemberChild(const std::wstring& member);
   std::unique_ptr<TVTLayerNode> RecordsChild();
   [[noreturn]] void Fail(const std::string& msg) const;
@@ -162,6 +168,7 @@ class TVTLayerTree {
   }
 
  private:
+  TVTLayerNode& ResolveFrom(TVTLayerNode& start, const std::vector<std::wstring>& parts, size_t i);
   TVTLayerLimits FLimits;
   std::function<void(TVTXMIParser&)> FSetup;
   std::unique_ptr<TVTLayerNode> FRoot;

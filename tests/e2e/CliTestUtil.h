@@ -33,12 +33,14 @@ inline std::wstring Sample(const char* name) {
 
 inline std::string Utf8(const std::wstring& s) { return vtplatform::ToUtf8(s); }
 
-// A failure report: exactly one line on the error stream, naming the file, nothing on
-// the output stream.
-inline void ExpectOneLineFailure(const TRun& r, const std::wstring& file) {
+// A failure report: exactly one line on the error stream, naming the file (or, with
+// inLayer, possibly a layer inside it: "FILE/ENTRY: ..."), nothing on the output stream.
+inline void ExpectOneLineFailure(const TRun& r, const std::wstring& file, bool inLayer = false) {
   EXPECT_EQ(r.Rc, 1);
   ASSERT_EQ(r.Err.Lines.size(), 1u) << r.Err.Data;
-  EXPECT_EQ(r.Err.Lines[0].rfind(L"unfurl: " + file + L": ", 0), 0u) << r.Err.Data;
+  const bool named = r.Err.Lines[0].rfind(L"unfurl: " + file + L": ", 0) == 0 ||
+                     (inLayer && r.Err.Lines[0].rfind(L"unfurl: " + file + L"/", 0) == 0);
+  EXPECT_TRUE(named) << r.Err.Data;
   EXPECT_GT(r.Err.Lines[0].size(), file.size() + 10) << "the message says nothing";
 }
 

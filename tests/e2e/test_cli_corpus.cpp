@@ -34,9 +34,10 @@ TEST(CliCorpus, InfoListAndExtractOfEveryFile) {
     SCOPED_TRACE(clitest::Utf8(f));
     const TRun info = Unfurl({L"info", f, L"--json"});
     if (info.Rc != 0) {
-      // A file the reader refuses: one line that names it, for both commands.
-      clitest::ExpectOneLineFailure(info, f);
-      clitest::ExpectOneLineFailure(Unfurl({L"list", f}), f);
+      // A file the reader refuses, or one of several data sets: one line that names the file
+      // (or the layer inside it), for both commands; its layers are shown by tree.
+      clitest::ExpectOneLineFailure(info, f, true);
+      clitest::ExpectOneLineFailure(Unfurl({L"list", f}), f, true);
       continue;
     }
     ++loaded;

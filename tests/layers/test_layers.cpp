@@ -1,0 +1,303 @@
+// The layer tree on files built here: XMIT files nested in members, ZIP archives and tape
+// images holding them, tape data sets (sequential and unloaded libraries) presented as data
+// sets, paths, the limits on depth and expanded size, and temporary files that go away.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../platform/TempDir.h"
+#include "common/VTFormatError.h"
+#include "layers/VTLayer.h"
+#include "platform/VTPlatform.h"
+#include "support/TapeWriter.h"
+#include "support/XmitWriter.h"
+#include "support/ZipWriter.h"
+
+namespace {
+
+using vttest::Bytes;
+
+// A library whose members hold these lines (text members) or these bytes (binary members,
+// an XMIT file say: cut into 80-byte records).
+struct TMember {
+  std::string Name;
+  std::vector<std::string> Lines;
+  Bytes Data;
+};
+
+Bytes Library(const std::string& dsn, const std::vector<TMember>& members) {
+  vttest::TPDSDataSet ds;
+  ds.DSName = dsn;
+  ds.MaxRecordBytes = 8000;
+  for (const TMember& m : members) {
+    vttest::TPDSMember pm;
+    pm.Name = m.Name;
+    std::vector<Bytes> records;
+    if (!m.Data.empty()) {
+      for (size_t p = 0; p < m.Data.size(); p += 80) {
+        Bytes r(m.Data.begin() + static_cast<std::ptrdiff_t>(p),
+                m.Data.begin() + static_cast<std::ptrdiff_t>(std::min(p + 80, m.Data.size())));
+        r.resize(80, 0x40);
+        records.push_back(r);
+      }
+    } else {
+      records = vttest::FixedRecords(m.Lines, 80);
+    }
+    pm.Blocks = vttest::BlockFixed(records, 80, 3120);
+    ds.Members.push_back(pm);
+  }
+  return vttest::TXmitBuilder().PDS(ds);
+}
+
+// Libraries nested `depth` deep: level 0 holds the text member HELLO; level k a member NEST
+// that is level k-1 and a text member README.
+Bytes Nested(int depth) {
+  Bytes b = Library("LEVEL0.LIB", {{"HELLO", {"HELLO FROM THE BOTTOM"}, {}}});
+  for (int k = 1; k <= depth; ++k)
+    b = Library("LEVEL" + std::to_string(k) + ".LIB", {{"NEST", {}, b}, {"README", {"LEVEL " + std::to_string(k)}, {}}});
+  return b;
+}
+
+// The data records of an XMIT file, segments joined (for an unload: COPYR1, COPYR2, ...).
+std::vector<Bytes> DataRecords(const Bytes& xmit) {
+  std::vector<Bytes> out;
+  Bytes cur;
+  for (size_t i = 0; i + 2 <= xmit.size();) {
+    const size_t len = xmit[i];
+    const uint8_t flags = xmit[i + 1];
+    if (len < 2 || i + len > xmit.size()) break;
+    if (!(flags & 0x20)) {
+      cur.insert(cur.end(), xmit.begin() + static_cast<std::ptrdiff_t>(i + 2), xmit.begin() + static_cast<std::ptrdiff_t>(i + len));
+      if (flags & 0x40) {
+        out.push_back(cur);
+        cur.clear();
+      }
+    }
+    i += len;
+  }
+  return out;
+}
+
+// Each record as one block of a VS data set: block descriptor, segment descriptor, record.
+std::vector<Bytes> SpannedBlocks(const std::vector<Bytes>& records) {
+  std::vector<Bytes> blocks;
+  for (const Bytes& r : records) {
+    Bytes b;
+    vttest::PutBE(b, r.size() + 8, 2);
+    vttest::PutBE(b, 0, 2);
+    vttest::PutBE(b, r.size() + 4, 2);
+    vttest::PutBE(b, 0, 2);
+    vttest::Append(b, r);
+    blocks.push_back(b);
+  }
+  return blocks;
+}
+
+std::wstring Write(TTempDir& tmp, const wchar_t* name, const Bytes& data) {
+  const std::wstring f = vtplatform::JoinPath(tmp.Path(), name);
+  vttest::WriteFile(vtplatform::NativePath(f), data);
+  return f;
+}
+
+std::vector<std::wstring> MemberLines(TVTXMIParser& p, const std::wstring& m) {
+  std::vector<std::wstring> lines;
+  p.GetMemberData(m, [&](const std::wstring& l) { lines.push_back(l); }, false);
+  return lines;
+}
+
+std::string LayerError(const std::function<void()>& f, std::wstring* path = nullptr) {
+  try {
+    f();
+  } catch (const EVTLayerError& e) {
+    if (path) *path = e.Path();
+    return e.what();
+  }
+  return "no error";
+}
+
+size_t SpillFiles() {
+  size_t n = 0;
+  const std::filesystem::path dir(vtplatform::NativePath(vtplatform::TempFolder()));
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().rfind("vtspill", 0) == 0) ++n;
+  return n;
+}
+
+TEST(LayerRecognition, ByTheFirstBytes) {
+  const Bytes xmit = Library("A.B", {{"M", {"X"}, {}}});
+  const Bytes zip = vttest::zipw::BuildZip({{"a.txt", "hello", 0}}).Bytes_;
+  const Bytes aws = vttest::tapew::LabelledTape({{"A.B", 'F', 80, 80, ' ', ' ', {Bytes(80, 0x40)}}});
+  const struct {
+    const char* What;
+    Bytes Head;
+    TVTLayerKind Kind;
+  } cases[] = {
+      {"XMIT", xmit, TVTLayerKind::lkXMIT},
+      {"ZIP", zip, TVTLayerKind::lkZip},
+      {"AWS", aws, TVTLayerKind::lkAWS},
+      {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, TVTLayerKind::lkNone},
+      {"nothing", Bytes{}, TVTLayerKind::lkNone},
+      {"EBCDIC blanks", Bytes(200, 0x40), TVTLayerKind::lkNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(RecogniseLayer(c.Head.data(), std::min(c.Head.size(), kLayerHeadBytes), static_cast<int64_t>(c.Head.size())), c.Kind);
+  }
+}
+
+TEST(LayerTree, NestedLibrariesOpenInPlaceToAnyDepth) {
+  TTempDir tmp;
+  const std::wstring f = Write(tmp, L"nested.xmi", Nested(3));
+  TVTLayerTree tree(f);
+  TVTLayerNode& root = tree.Root();
+  EXPECT_EQ(root.Kind(), TVTLayerKind::lkXMIT);
+  // Only the member that is a layer is a child; the text member is not.
+  ASSERT_EQ(root.Children().size(), 1u);
+  EXPECT_EQ(root.Children()[0]->Name(), L"NEST");
+  EXPECT_EQ(root.Children()[0]->Role(), TVTNodeRole::nrMember);
+
+  TVTLayerNode& bottom = tree.DataSetNode(L"NEST/NEST/NEST");
+  EXPECT_EQ(bottom.Path(), f + L"/NEST/NEST/NEST");
+  EXPECT_EQ(bottom.DataSet().DSName(), L"LEVEL0.LIB");
+  EXPECT_EQ(MemberLines(bottom.DataSet(), L"HELLO").at(0).substr(0, 21), L"HELLO FROM THE BOTTOM");
+  EXPECT_FALSE(bottom.SyntheticDataSet());
+  // Names are matched as the host does, without regard to case.
+  EXPECT_EQ(&tree.Resolve(L"nest/Nest"), &tree.Resolve(L"NEST/NEST"));
+
+  std::wstring where;
+  EXPECT_NE(LayerError([&] { tree.Resolve(L"NEST/README"); }, &where).find("holds no XMIT file"), std::string::npos);
+  EXPECT_EQ(where, f + L"/NEST");
+  EXPECT_NE(LayerError([&] { tree.Resolve(L"NEST/NOPE"); }).find("no member named NOPE"), std::string::npos);
+}
+
+TEST(LayerTree, DepthAndExpandedSizeAreLimited) {
+  TTempDir tmp;
+  const std::wstring f = Write(tmp, L"deep.xmi", Nested(4));
+  {
+    TVTLayerLimits limits;
+    limits.MaxDepth = 2;
+    TVTLayerTree tree(f, limits);
+    EXPECT_NO_THROW(tree.DataSetNode(L"NEST/NEST"));
+    std::wstring where;
+    EXPECT_NE(LayerError([&] { tree.DataSetNode(L"NEST/NEST/NEST"); }, &where).find("nested deeper than 2"), std::string::npos);
+    EXPECT_EQ(where, f + L"/NEST/NEST/NEST");
+  }
+  {
+    TVTLayerLimits limits;
+    limits.MaxExpandedBytes = 4000;  // the outer member alone holds more
+    TVTLayerTree tree(f, limits);
+    EXPECT_NE(LayerError([&] { tree.DataSetNode(L"NEST"); }).find("expand beyond 4000 bytes"), std::string::npos);
+  }
+}
+
+TEST(LayerTree, HeldBytesSpillToATemporaryFileThatGoesAway) {
+  TTempDir tmp;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2000; ++i) lines.push_back("LINE " + std::to_string(i));
+  const Bytes inner = Library("BIG.INNER", {{"TEXT", lines, {}}});
+  const std::wstring f = Write(tmp, L"outer.xmi", Library("OUTER", {{"BIG", {}, inner}}));
+  const size_t before = SpillFiles();
+  {
+    TVTLayerLimits limits;
+    limits.SpillMemLimit = 4096;
+    TVTLayerTree tree(f, limits);
+    TVTXMIParser& p = tree.DataSetNode(L"BIG").DataSet();
+    EXPECT_EQ(SpillFiles(), before + 1);
+    const std::vector<std::wstring> got = MemberLines(p, L"TEXT");
+    ASSERT_EQ(got.size(), 2000u);
+    EXPECT_EQ(got[1999].substr(0, 9), L"LINE 1999");
+    tree.Root().Release();
+    EXPECT_EQ(SpillFiles(), before);
+  }
+  EXPECT_EQ(SpillFiles(), before);
+}
+
+TEST(LayerTree, ZipArchivesListEveryEntryAndOpenTheLayers) {
+  TTempDir tmp;
+  const Bytes lib = Library("ZIPPED.LIB", {{"HELLO", {"IN A ZIP"}, {}}});
+  const std::string libText(lib.begin(), lib.end());
+  const std::wstring f = Write(tmp, L"dist.zip",
+                               vttest::zipw::BuildZip({{"readme.txt", "read me", 0}, {"dist/lib.xmi", libText, 8}}).Bytes_);
+  TVTLayerTree tree(f);
+  ASSERT_EQ(tree.Root().Kind(), TVTLayerKind::lkZip);
+  const auto& entries = tree.Root().Children();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0]->Kind(), TVTLayerKind::lkNone);
+  EXPECT_EQ(entries[1]->Kind(), TVTLayerKind::lkXMIT);
+  // The only layer of the archive may be left out of a path; an entry name holds "/".
+  TVTLayerNode& ds = tree.DataSetNode(L"");
+  EXPECT_EQ(&ds, &tree.Resolve(L"dist/lib.xmi"));
+  EXPECT_EQ(&ds, &tree.DataSetNode(L"DIST/LIB.XMI"));
+  EXPECT_EQ(MemberLines(ds.DataSet(), L"HELLO").at(0).substr(0, 8), L"IN A ZIP");
+  EXPECT_NE(LayerError([&] { tree.DataSetNode(L"readme.txt"); }).find("not an XMIT file, ZIP archive, tape image or TERSE file"),
+            std::string::npos);
+  EXPECT_NE(LayerError([&] { tree.Resolve(L"missing.xmi"); }).find("no entry named missing.xmi"), std::string::npos);
+}
+
+TEST(LayerTree, ADamagedInnerLayerNamesItself) {
+  TTempDir tmp;
+  const Bytes lib = Library("ZIPPED.LIB", {{"HELLO", {"IN A ZIP"}, {}}});
+  vttest::zipw::TBuilt z = vttest::zipw::BuildZip({{"a.xmi", std::string(lib.begin(), lib.end()), 0},
+                                                   {"b.xmi", std::string(lib.begin(), lib.end()), 0}});
+  z.Bytes_[z.DataAt[1] + 100] ^= 0xFF;  // b.xmi no longer matches its CRC
+  const std::wstring f = Write(tmp, L"two.zip", z.Bytes_);
+  TVTLayerTree tree(f);
+  EXPECT_NO_THROW(tree.DataSetNode(L"a.xmi").DataSet());
+  std::wstring where;
+  EXPECT_NE(LayerError([&] { tree.DataSetNode(L"b.xmi"); }, &where).find("CRC"), std::string::npos);
+  EXPECT_EQ(where, f + L"/b.xmi");
+  // Two layers: the archive names no single data set.
+  EXPECT_NE(LayerError([&] { tree.DataSetNode(L""); }).find("a ZIP archive of 2 entries; name one of them"), std::string::npos);
+}
+
+class LayerTape : public ::testing::TestWithParam<vttest::tapew::TComp> {};
+
+// A labelled tape of a sequential data set and an unloaded library: each file is a data set,
+// named from its label, read by the same code as a transmission's.
+TEST_P(LayerTape, TapeFilesAreDataSets) {
+  TTempDir tmp;
+  std::vector<std::string> text;
+  for (int i = 0; i < 25; ++i) text.push_back("RECORD " + std::to_string(i));
+  const std::vector<Bytes> seqRecords = vttest::FixedRecords(text, 80);
+  const Bytes lib = Library("UNLOADED.LIB", {{"ALPHA", {"FIRST MEMBER"}, {}}, {"BETA", {"SECOND", "MEMBER"}, {}}});
+  const Bytes image = vttest::tapew::LabelledTape(
+      {{"SEQ.TEXT", 'F', 800, 80, ' ', 'B', vttest::BlockFixed(seqRecords, 80, 800)},
+       {"UNLOADED.LIB", 'V', 32760, 32756, ' ', 'S', SpannedBlocks(DataRecords(lib))}},
+      GetParam());
+  const std::wstring f = Write(tmp, L"lib.aws", image);
+  TVTLayerTree tree(f);
+  const auto& files = tree.Root().Children();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0]->Name(), L"SEQ.TEXT");
+  EXPECT_EQ(files[1]->Name(), L"UNLOADED.LIB");
+
+  TVTXMIParser& seq = tree.DataSetNode(L"1").DataSet();  // by number
+  EXPECT_EQ(seq.UnloadType(), TVTUnloadType::utSeq);
+  EXPECT_EQ(seq.SeqRecordCount(), 25);
+  EXPECT_EQ(seq.RecordFormat(), L"FB");
+  std::vector<std::wstring> lines;
+  seq.GetRecordText([&](const std::wstring& l) { lines.push_back(l); });
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_EQ(lines[24].substr(0, 9), L"RECORD 24");
+
+  TVTLayerNode& libNode = tree.DataSetNode(L"unloaded.lib");
+  EXPECT_TRUE(libNode.SyntheticDataSet());
+  TVTXMIParser& p = libNode.DataSet();
+  EXPECT_EQ(p.DSName(), L"UNLOADED.LIB");
+  ASSERT_EQ(p.MemberCount(), 2);
+  EXPECT_EQ(p.RecordFormat(), L"FB");
+  EXPECT_EQ(MemberLines(p, L"BETA").at(1).substr(0, 6), L"MEMBER");
+}
+
+INSTANTIATE_TEST_SUITE_P(Compression, LayerTape,
+                         ::testing::Values(vttest::tapew::TComp::None, vttest::tapew::TComp::Zlib
+#ifdef VT_HAVE_BZIP2
+                                           ,
+                                           vttest::tapew::TComp::Bzip2
+#endif
+                                           ));
+
+}  // namespace
