@@ -114,21 +114,24 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   uint64_t mb = 1024;
   int runs = 3;
+  std::string keep;  // write the image there and keep it (for timing the command line on it)
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--mb" && i + 1 < argc) {
       mb = std::strtoull(argv[++i], nullptr, 10);
     } else if (a == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--keep" && i + 1 < argc) {
+      keep = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: bench_tape [--mb N] [--runs N]\n");
+      std::fprintf(stderr, "usage: bench_tape [--mb N] [--runs N] [--keep IMAGE]\n");
       return 2;
     }
   }
-  const std::wstring path = vtplatform::TempFileName(L"vtt");
+  const std::wstring path = keep.empty() ? vtplatform::TempFileName(L"vtt") : vtplatform::FromUtf8(keep);
   try {
     auto g0 = vtbench::Clock::now();
-    Generate(path, mb << 20);
+    if (keep.empty() || !vtplatform::FileExists(path)) Generate(path, mb << 20);
     auto g1 = vtbench::Clock::now();
     const double size = static_cast<double>(PlainRead(path)) / 1e6;  // also warms the page cache
     std::printf("image: %.1f MB, FB 80 in %zu-byte blocks, generated in %.2f s\n", size, kBlock, vtbench::Seconds(g0, g1));
@@ -169,9 +172,9 @@ int main(int argc, char** argv) {
                 vtbench::Seconds(t0, t1), static_cast<unsigned long long>(records));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_tape: %s\n", e.what());
-    vtplatform::RemoveFile(path);
+    if (keep.empty()) vtplatform::RemoveFile(path);
     return 1;
   }
-  vtplatform::RemoveFile(path);
+  if (keep.empty()) vtplatform::RemoveFile(path);
   return 0;
 }

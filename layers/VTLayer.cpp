@@ -6,6 +6,7 @@
 #include "common/VTFormatError.h"
 #include "common/VTStrUtils.h"
 #include "layers/VTLayerDataSet.h"
+#include "layers/VTTapeDataSetSource.h"
 #include "platform/VTPlatform.h"
 #include "terse/VTTerse.h"
 
@@ -203,9 +204,7 @@ void TVTLayerNode::OpenTapeFile() {
     Recognise(Bytes());
     return;
   }
-  TCountedSpill spill(FTree);
-  WriteTapeDataSet(tape, FTapeFile, FName, [&](const uint8_t* p, size_t n) { spill.Write(p, n); });
-  FDataSource = spill.Finish();
+  FDataSource = std::make_shared<TVTTapeDataSetSource>(tape, FTapeFile, FName);
   FKind = TVTLayerKind::lkXMIT;
   FSynthetic = true;
   if (FSize < 0) FSize = static_cast<int64_t>(FTapeFile.StoredBytes);

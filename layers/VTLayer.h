@@ -102,7 +102,8 @@ class TVTLayerNode {
   // Lets go of what the node holds (its children, data set, bytes); it opens again when asked.
   // Walks over many layers release each one when done, so that memory stays bounded.
   void Release();
-  // Runs f, an operation on this node; its failures come out as EVTLayerError naming the node.
+  // Runs f, an operation on this node; its failures (the readers' runtime errors) come out as
+  // EVTLayerError naming the node.
   template <typename F>
   auto Guard(F&& f) -> decltype(f());
 
@@ -184,7 +185,8 @@ auto TVTLayerNode::Guard(F&& f) -> decltype(f()) {
     return f();
   } catch (const EVTLayerError&) {
     throw;
-  } catch (const std::exception& e) {
+  } catch (const std::runtime_error& e) {
+    // The readers' errors (damaged or unreadable input); a logic error stays what it is.
     throw EVTLayerError(Path(), e.what());
   }
 }

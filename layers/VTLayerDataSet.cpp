@@ -25,41 +25,27 @@ uint32_t BE16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 
 }  // namespace
 
-void WriteTapeDataSet(TVTTapeImage& tape, const TVTTapeFile& file, const std::wstring& name,
-                      const TVTLayerSink& sink) {
+TVTXMITDataSetInfo TapeDataSetInfo(const TVTTapeFile& file, const std::wstring& name, const uint8_t* p, size_t n) {
   TVTXMITDataSetInfo ds;
   ds.DSName = name;
-  bool decided = false;
-  TVTXMITWriter w(sink);
-  w.Header(L"", L"", L"", L"", L"");
-  auto start = [&](const uint8_t* p, size_t n) {
-    decided = true;
-    if (p && n >= 12 && p[1] == 0xCA && p[2] == 0x6D && p[3] == 0x0F) {
-      // COPYR1: DSORG, BLKSIZE, LRECL and the format byte of the library it unloaded.
-      ds.Unloaded = true;
-      ds.DSORG = 0x0200;
-      ds.BLKSIZE = BE16(p + 6);
-      ds.LRECL = BE16(p + 8);
-      ds.RECFM = static_cast<uint16_t>(p[10] << 8);
-    } else if (file.Label.Present && !file.Label.RECFM.empty()) {
-      ds.RECFM = RecfmValue(file.Label.RECFM);
-      ds.LRECL = file.Label.LRECL;
-      ds.BLKSIZE = file.Label.BLKSIZE;
-    } else {
-      ds.RECFM = 0xC000;
-      ds.LRECL = 0;
-      ds.BLKSIZE = 32760;
-    }
-    ds.Size = file.StoredBytes;
-    w.DataSet(ds);
-  };
-  tape.ForEachRecord(file, [&](const uint8_t* p, size_t n) {
-    if (!decided) start(p, n);
-    w.Record(p, n);
-    return true;
-  });
-  if (!decided) start(nullptr, 0);
-  w.Finish();
+  if (p && n >= 12 && p[1] == 0xCA && p[2] == 0x6D && p[3] == 0x0F) {
+    // COPYR1: DSORG, BLKSIZE, LRECL and the format byte of the library it unloaded.
+    ds.Unloaded = true;
+    ds.DSORG = 0x0200;
+    ds.BLKSIZE = BE16(p + 6);
+    ds.LRECL = BE16(p + 8);
+    ds.RECFM = static_cast<uint16_t>(p[10] << 8);
+  } else if (file.Label.Present && !file.Label.RECFM.empty()) {
+    ds.RECFM = RecfmValue(file.Label.RECFM);
+    ds.LRECL = file.Label.LRECL;
+    ds.BLKSIZE = file.Label.BLKSIZE;
+  } else {
+    ds.RECFM = 0xC000;
+    ds.LRECL = 0;
+    ds.BLKSIZE = 32760;
+  }
+  ds.Size = file.StoredBytes;
+  return ds;
 }
 
 void WriteTerseDataSet(TVTTerseReader& reader, const std::wstring& name, uint64_t maxBytes,

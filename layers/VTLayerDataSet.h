@@ -9,17 +9,18 @@
 
 #include "tape/VTTapeImage.h"
 #include "terse/VTTerse.h"
+#include "xmit/VTXMITWriter.h"
 
 using TVTLayerSink = std::function<void(const uint8_t* data, size_t len)>;
 
 // The INMRECFM value of a record format written as "FB", "VBS", "U", "FBA" ... (0: none).
 uint16_t RecfmValue(const std::wstring& recfm);
 
-// The tape file as a transmission: an IEBCOPY unload (its first record a COPYR1) as an
-// unloaded library, anything else as a sequential data set of the label's format (records
-// of undefined format without labels). name: the data set name to give it.
-void WriteTapeDataSet(TVTTapeImage& tape, const TVTTapeFile& file, const std::wstring& name,
-                      const TVTLayerSink& sink);
+// What the control records say of a tape file's data set: an IEBCOPY unload (its first
+// record, first[0..len), a COPYR1) is an unloaded library, anything else a sequential data set
+// of the label's format (records of undefined format without labels). name: the data set name
+// to give it; first: null for a file without records.
+TVTXMITDataSetInfo TapeDataSetInfo(const TVTTapeFile& file, const std::wstring& name, const uint8_t* first, size_t len);
 
 // The TERSE file's records as a sequential data set of the format its header gives.
 void WriteTerseDataSet(TVTTerseReader& reader, const std::wstring& name, uint64_t maxBytes,

@@ -33,6 +33,16 @@ struct TVTTapeFile {
 
 using TVTTapeDataFn = std::function<bool(const uint8_t* data, size_t len)>;  // false stops
 
+// A block of a tape file: where its first chunk lies, and its number in the file from 0.
+struct TVTTapeMark {
+  int64_t Offset = 0;
+  uint64_t Index = 0;
+};
+// A record, the block its first bytes lie in, and whether reading may start again there
+// (the first record that starts in that block, no spanned record running into it).
+using TVTTapeRecordAtFn =
+    std::function<bool(const uint8_t* data, size_t len, const TVTTapeMark& block, bool restartable)>;
+
 class TVTTapeImage {
  public:
   // Longest block (stored or decompressed) and longest spanned record handed out.
@@ -66,6 +76,9 @@ class TVTTapeImage {
   // labels): by the 4-digit lengths; U or no label: each block is one record. A damaged
   // descriptor is EVTFormatError naming the file and block.
   void ForEachRecord(const TVTTapeFile& f, const TVTTapeDataFn& onRecord);
+  // The same from the block `from` on (the file's first block when from is {f.Offset, 0}, or
+  // a block this gave as restartable), each record with the block it starts in.
+  void ForEachRecordAt(const TVTTapeFile& f, const TVTTapeMark& from, const TVTTapeRecordAtFn& onRecord);
 
  private:
   using TBlockFn = std::function<bool(const uint8_t* data, size_t len, int64_t offset)>;

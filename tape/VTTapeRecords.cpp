@@ -88,6 +88,33 @@ uint32_t BE32(const uint8_t* p) {
 }  // namespace
 
 void TVTTapeImage::ForEachRecord(const TVTTapeFile& f, const TVTTapeDataFn& onRecord) {
+  ForEachRecordAt(f, TVTTapeMark{f.Offset, 0},
+                  [&](const uint8_t* p, size_t n, const TVTTapeMark&, bool) { return onRecord(p, n); });
+}
+
+void TVTTapeImage::ForEachRecordAt(const TVTTapeFile& file, const TVTTapeMark& from, const TVTTapeRecordAtFn& onRecordAt) {
+  if (from.Index > file.Blocks) return;
+  // The rest of the file, from that block on.
+  TVTTapeFile f = file;
+  f.Offset = from.Offset;
+  f.Blocks = file.Blocks - from.Index;
+  TVTTapeMark block{from.Offset, from.Index};
+  bool first = true;   // no record of the block handed out yet
+  bool clean = true;   // no spanned record runs into the block
+  auto onRecord = [&](const uint8_t* p, size_t n) {
+    const bool restartable = first && clean;
+    first = false;
+    return onRecordAt(p, n, block, restartable);
+  };
+  // Called at the start of each block with its offset.
+  auto nextBlock = [&](int64_t offset, bool openRecord) {
+    if (offset != block.Offset) {
+      ++block.Index;
+      block.Offset = offset;
+    }
+    first = true;
+    clean = !openRecord;
+  };
   std::wstring rf = f.Label.RECFM;
   if (!rf.empty() && (rf.back() == L'A' || rf.back() == L'M')) rf.pop_back();
   const wchar_t kind = rf.empty() ? L'U' : rf[0];
@@ -95,7 +122,8 @@ void TVTTapeImage::ForEachRecord(const TVTTapeFile& f, const TVTTapeDataFn& onRe
   bool stopped = false;
 
   if (kind == L'F' && lrecl > 0) {
-    BlocksOf(f, [&](const uint8_t* p, size_t n, int64_t) {
+    BlocksOf(f, [&](const uint8_t* p, size_t n, int64_t offset) {
+      nextBlock(offset, false);
       for (size_t pos = 0; pos < n; pos += lrecl)
         if (!onRecord(p + pos, std::min<size_t>(lrecl, n - pos))) return false;
       return true;
@@ -112,7 +140,10 @@ void TVTTapeImage::ForEachRecord(const TVTTapeFile& f, const TVTTapeDataFn& onRe
       stopped = !onRecord(data, len);
       return !stopped;
     };
+    TVTTapeMark recordBlock;  // the block a spanned record being joined starts in
+    bool recordRestartable = false;
     BlocksOf(f, [&](const uint8_t* p, size_t n, int64_t offset) {
+      nextBlock(offset, open);
       lastOffset = offset;
       if (n < 4)
         throw EVTFormatError(Where(f, offset) + "the block has " + std::to_string(n) +
@@ -151,13 +182,21 @@ void TVTTapeImage::ForEachRecord(const TVTTapeFile& f, const TVTTapeDataFn& onRe
           if (!emit(data, dl)) return false;
           continue;
         }
-        if (segment == 1) rec.clear();
+        if (segment == 1) {
+          rec.clear();
+          recordBlock = block;
+          recordRestartable = first && clean;
+          first = false;
+        }
         if (rec.size() + dl > kMaxRecord)
           throw EVTFormatError(Where(f, offset) + "a spanned record grows longer than " +
                                std::to_string(kMaxRecord) + " bytes");
         rec.insert(rec.end(), data, data + dl);
         open = segment != 2;
-        if (segment == 2 && !emit(rec.data(), rec.size())) return false;
+        if (segment == 2) {
+          stopped = !onRecordAt(rec.data(), rec.size(), recordBlock, recordRestartable);
+          if (stopped) return false;
+        }
       }
       return true;
     });
@@ -169,6 +208,7 @@ void TVTTapeImage::ForEachRecord(const TVTTapeFile& f, const TVTTapeDataFn& onRe
   if (kind == L'D') {
     // ASCII variable records: a 4-digit length (itself included), the block padded with '^'.
     BlocksOf(f, [&](const uint8_t* p, size_t n, int64_t offset) {
+      nextBlock(offset, false);
       size_t pos = 0;
       while (n - pos >= 4 && p[pos] != '^') {
         uint32_t rl = 0;
@@ -191,5 +231,8 @@ void TVTTapeImage::ForEachRecord(const TVTTapeFile& f, const TVTTapeDataFn& onRe
   }
 
   // U, or no label: each block is a record.
-  BlocksOf(f, [&](const uint8_t* p, size_t n, int64_t) { return onRecord(p, n); });
+  BlocksOf(f, [&](const uint8_t* p, size_t n, int64_t offset) {
+    nextBlock(offset, false);
+    return onRecord(p, n);
+  });
 }

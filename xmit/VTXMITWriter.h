@@ -39,6 +39,8 @@ class TVTXMITWriter {
   void Finish();
 
   uint64_t Written() const { return FWritten; }
+  // Takes the output to stand at offset n (a writer that goes on where another one stopped).
+  void SetWritten(uint64_t n) { FWritten = n; }
   // The EBCDIC (code page 037) bytes of ASCII text; other characters become '?'.
   static std::vector<uint8_t> Ebcdic(const std::wstring& s);
 

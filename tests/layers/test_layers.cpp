@@ -292,6 +292,49 @@ TEST_P(LayerTape, TapeFilesAreDataSets) {
   EXPECT_EQ(MemberLines(p, L"BETA").at(1).substr(0, 6), L"MEMBER");
 }
 
+// Every layer walked, its data sets loaded: only EVTLayerError may come out.
+void WalkAll(TVTLayerNode& n) {
+  try {
+    if (n.HasDataSet()) {
+      TVTStringList lines;
+      n.DataSet().GetMemberList(lines);
+    }
+    for (const auto& c : n.Children()) WalkAll(*c);
+  } catch (const EVTLayerError&) {
+  }
+}
+
+// A ZIP archive holding a tape of an unloaded library and a nested transmission, cut short at
+// every few bytes and with bytes overwritten: each layer ends in a clear error, never worse.
+TEST(LayerTree, DamageAnywhereEndsInAnErrorOfTheLayer) {
+  TTempDir tmp;
+  const Bytes lib = Library("UNLOADED.LIB", {{"ALPHA", {"FIRST MEMBER"}, {}}});
+  const Bytes tape = vttest::tapew::LabelledTape(
+      {{"UNLOADED.LIB", 'V', 32760, 32756, ' ', 'S', SpannedBlocks(DataRecords(lib))}}, vttest::tapew::TComp::Zlib);
+  const Bytes nested = Nested(2);
+  const Bytes zip = vttest::zipw::BuildZip({{"lib.het", std::string(tape.begin(), tape.end()), 0},
+                                            {"n.xmi", std::string(nested.begin(), nested.end()), 8}})
+                        .Bytes_;
+  {
+    TVTLayerTree whole(Write(tmp, L"whole.zip", zip));
+    EXPECT_EQ(whole.DataSetNode(L"lib.het").DataSet().MemberCount(), 1);
+    EXPECT_EQ(whole.DataSetNode(L"n.xmi/NEST/NEST").DataSet().DSName(), L"LEVEL0.LIB");
+  }
+  for (size_t cut = 0; cut < zip.size(); cut += 13) {
+    for (const bool flip : {false, true}) {
+      Bytes b = zip;
+      if (flip) {
+        b[cut] ^= 0x5A;
+      } else {
+        b.resize(cut);
+      }
+      SCOPED_TRACE((flip ? "byte changed at " : "cut at ") + std::to_string(cut));
+      TVTLayerTree tree(Write(tmp, L"damaged.zip", b));
+      WalkAll(tree.Root());
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Compression, LayerTape,
                          ::testing::Values(vttest::tapew::TComp::None, vttest::tapew::TComp::Zlib
 #ifdef VT_HAVE_BZIP2

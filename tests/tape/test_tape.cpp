@@ -183,18 +183,29 @@ TEST(TapeImage, AsciiLabelsAndDRecords) {
 // ---------------------------------------------------------------------------------------------
 // Records as the RECFM cuts them
 
+// (Built by appending to a reserved vector: g++ 12 at -O3 warns, wrongly, of an insert
+// behind a vector made from a list.)
 Bytes Rdw(const Bytes& data, uint8_t segment = 0) {
-  Bytes r = {static_cast<uint8_t>((data.size() + 4) >> 8), static_cast<uint8_t>((data.size() + 4) & 0xFF), segment, 0};
-  r.insert(r.end(), data.begin(), data.end());
+  Bytes r;
+  r.reserve(data.size() + 4);
+  vttest::PutBE(r, data.size() + 4, 2);
+  r.push_back(segment);
+  r.push_back(0);
+  vttest::Append(r, data);
   return r;
 }
 Bytes Bdw(const std::vector<Bytes>& rdws, bool large = false) {
   const Bytes body = Concat(rdws);
   const size_t n = body.size() + 4;
-  Bytes b = large ? Bytes{static_cast<uint8_t>(0x80 | (n >> 24)), static_cast<uint8_t>(n >> 16),
-                          static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)}
-                  : Bytes{static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n & 0xFF), 0, 0};
-  b.insert(b.end(), body.begin(), body.end());
+  Bytes b;
+  b.reserve(n);
+  if (large) {
+    vttest::PutBE(b, 0x80000000u | n, 4);
+  } else {
+    vttest::PutBE(b, n, 2);
+    vttest::PutBE(b, 0, 2);
+  }
+  vttest::Append(b, body);
   return b;
 }
 

@@ -1,0 +1,97 @@
+#include "layers/VTTapeDataSetSource.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "layers/VTLayerDataSet.h"
+#include "xmit/VTXMITWriter.h"
+
+namespace {
+
+// Bytes made at a time, and the least distance between two places to make them again from.
+constexpr size_t kWindow = size_t(1) << 20;
+constexpr int64_t kRestartEvery = 64 * 1024;
+
+// Stops a walk of the records once the window is full.
+struct TWindowFull {};
+
+}  // namespace
+
+TVTTapeDataSetSource::TVTTapeDataSetSource(TVTTapeImage& tape, const TVTTapeFile& file, const std::wstring& name)
+    : FTape(tape), FFile(file) {
+  // The first record says what the data set is (an unload starts with its COPYR1).
+  std::vector<uint8_t> first;
+  bool any = false;
+  FTape.ForEachRecordAt(FFile, TVTTapeMark{FFile.Offset, 0}, [&](const uint8_t* p, size_t n, const TVTTapeMark&, bool) {
+    first.assign(p, p + std::min<size_t>(n, 64));
+    any = true;
+    return false;
+  });
+  TVTXMITWriter w([&](const uint8_t* p, size_t n) { FHead.insert(FHead.end(), p, p + n); });
+  w.Header(L"", L"", L"", L"", L"");
+  w.DataSet(TapeDataSetInfo(FFile, name, any ? first.data() : nullptr, first.size()));
+  FRestarts.push_back({static_cast<int64_t>(FHead.size()), TVTTapeMark{FFile.Offset, 0}});
+  FMadeTo = static_cast<int64_t>(FHead.size());
+}
+
+// Makes the window that holds pos: from the last place at or before it, records cut into
+// segments until the window is full or the data set ends (then the trailer follows).
+void TVTTapeDataSetSource::Make(int64_t pos) {
+  auto it = std::upper_bound(FRestarts.begin(), FRestarts.end(), pos,
+                             [](int64_t p, const TRestart& r) { return p < r.Pos; });
+  const TRestart from = *(it - 1);
+  FWin.clear();
+  FWinPos = from.Pos;
+  TVTXMITWriter w([&](const uint8_t* p, size_t n) { FWin.insert(FWin.end(), p, p + n); });
+  w.SetWritten(static_cast<uint64_t>(from.Pos));
+  int64_t lastRestart = from.Pos;
+  bool ended = false;
+  try {
+    FTape.ForEachRecordAt(FFile, from.Block, [&](const uint8_t* p, size_t n, const TVTTapeMark& block, bool restartable) {
+      const int64_t at = FWinPos + static_cast<int64_t>(FWin.size());
+      if (restartable && at > FMadeTo && at - lastRestart >= kRestartEvery) FRestarts.push_back({at, block});
+      if (restartable && at - lastRestart >= kRestartEvery) lastRestart = at;
+      if (FWin.size() >= kWindow) {
+        // Full, and past what was asked for: the next window starts here. Not yet there: the
+        // bytes made so far are let go.
+        if (at > pos) throw TWindowFull();
+        FWin.clear();
+        FWinPos = at;
+      }
+      w.Record(p, n);
+      return true;
+    });
+    ended = true;
+  } catch (const TWindowFull&) {
+  }
+  FMadeTo = std::max(FMadeTo, FWinPos + static_cast<int64_t>(FWin.size()));
+  if (ended) {
+    w.Finish();
+    FTotal = FWinPos + static_cast<int64_t>(FWin.size());
+    FMadeTo = FTotal;
+  }
+}
+
+size_t TVTTapeDataSetSource::ReadAt(int64_t pos, void* dst, size_t n) {
+  uint8_t* out = static_cast<uint8_t*>(dst);
+  size_t done = 0;
+  while (done < n) {
+    const int64_t at = pos + static_cast<int64_t>(done);
+    if (at < static_cast<int64_t>(FHead.size())) {
+      const size_t k = std::min(n - done, FHead.size() - static_cast<size_t>(at));
+      std::memcpy(out + done, FHead.data() + at, k);
+      done += k;
+      continue;
+    }
+    if (FTotal >= 0 && at >= FTotal) break;
+    if (at < FWinPos || at >= FWinPos + static_cast<int64_t>(FWin.size())) {
+      Make(at);
+      if (at >= FWinPos + static_cast<int64_t>(FWin.size())) break;  // past the end
+    }
+    const size_t off = static_cast<size_t>(at - FWinPos);
+    const size_t k = std::min(n - done, FWin.size() - off);
+    std::memcpy(out + done, FWin.data() + off, k);
+    done += k;
+  }
+  return done;
+}

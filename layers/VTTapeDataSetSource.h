@@ -1,0 +1,37 @@
+// A tape file's data set as the bytes of a transmission, made as they are read: the control
+// records describing it, its records cut into segments, the trailer. Nothing is held but a
+// window of the bytes last made and, every so often, a place to make them again from, so a
+// data set of any size is read in bounded memory and without a copy on disk.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/VTByteSource.h"
+#include "tape/VTTapeImage.h"
+
+class TVTTapeDataSetSource : public vtplatform::TVTByteSource {
+ public:
+  // The tape must outlive the source. name: the data set name to give it.
+  TVTTapeDataSetSource(TVTTapeImage& tape, const TVTTapeFile& file, const std::wstring& name);
+  // The size once the end has been made; until then -1 (the readers of a transmission read on
+  // until its trailer and need no size).
+  int64_t Size() const override { return FTotal; }
+  size_t ReadAt(int64_t pos, void* dst, size_t n) override;
+
+ private:
+  struct TRestart {
+    int64_t Pos;       // where the record's first segment starts in the made bytes
+    TVTTapeMark Block; // the block to read from again
+  };
+  void Make(int64_t pos);
+
+  TVTTapeImage& FTape;
+  TVTTapeFile FFile;
+  std::vector<uint8_t> FHead;        // the control records
+  std::vector<TRestart> FRestarts;   // ascending; the first is the data's start
+  int64_t FMadeTo = 0;               // the restarts cover the bytes made so far up to here
+  int64_t FTotal = -1;
+  std::vector<uint8_t> FWin;         // the bytes [FWinPos, FWinPos + FWin.size())
+  int64_t FWinPos = 0;
+};
