@@ -8,7 +8,28 @@
 #include <string>
 #include <vector>
 
+#include "platform/VTFileStream.h"
+
 namespace vtbench {
+
+// Bytes read are summed here (the last of each piece) so that no read can be left out.
+inline volatile uint64_t gReadSum = 0;
+
+// Reads the file front to back in pieces of `piece` bytes through the project's buffered
+// stream, the floor a reader of the file is measured against; returns its size.
+inline uint64_t PlainRead(const std::wstring& path, size_t piece = 64 * 1024) {
+  vtplatform::TVTFileStream in(path, vtplatform::TVTFileStream::TMode::Read);
+  std::vector<uint8_t> buf(piece);
+  uint64_t total = 0, sum = 0;
+  for (;;) {
+    const size_t n = in.Read(buf.data(), buf.size());
+    if (n == 0) break;
+    total += n;
+    sum += buf[n - 1];
+  }
+  gReadSum = gReadSum + sum;
+  return total;
+}
 
 using Clock = std::chrono::steady_clock;
 

@@ -14,24 +14,6 @@
 
 namespace {
 
-// Reads the file front to back in 64 KiB pieces through the same buffered stream; its size.
-// The last byte of each piece is summed so that no copy can be left out.
-volatile uint64_t gSum = 0;
-
-uint64_t PlainRead(const std::wstring& path) {
-  vtplatform::TVTFileStream in(path, vtplatform::TVTFileStream::TMode::Read);
-  std::vector<uint8_t> buf(64 * 1024);
-  uint64_t total = 0, sum = 0;
-  for (;;) {
-    const size_t n = in.Read(buf.data(), buf.size());
-    if (n == 0) break;
-    total += n;
-    sum += buf[n - 1];
-  }
-  gSum = gSum + sum;
-  return total;
-}
-
 int Run(const vtbench::TArgs& args) {
   const int runs = args.Runs;
   const std::vector<std::string>& files = args.Files;
@@ -42,10 +24,10 @@ int Run(const vtbench::TArgs& args) {
     double bestRead = 1e30, bestLoad = 1e30, bestKept = 1e30;
     int32_t members = 0;
     int64_t records = 0;
-    const double mb = static_cast<double>(PlainRead(path)) / 1e6;  // also warms the page cache
+    const double mb = static_cast<double>(vtbench::PlainRead(path)) / 1e6;  // also warms the page cache
     for (int r = 0; r < runs; ++r) {
       auto t0 = vtbench::Clock::now();
-      PlainRead(path);
+      vtbench::PlainRead(path);
       auto t1 = vtbench::Clock::now();
       TVTXMIParser p;
       p.LoadXMIFile(path);

@@ -90,20 +90,6 @@ void Generate(const std::wstring& path, uint64_t targetBytes) {
 
 volatile uint64_t gSum = 0;
 
-uint64_t PlainRead(const std::wstring& path) {
-  vtplatform::TVTFileStream in(path, vtplatform::TVTFileStream::TMode::Read);
-  std::vector<uint8_t> buf(256 * 1024);
-  uint64_t total = 0, sum = 0;
-  for (;;) {
-    const size_t n = in.Read(buf.data(), buf.size());
-    if (n == 0) break;
-    total += n;
-    sum += buf[n - 1];
-  }
-  gSum = gSum + sum;
-  return total;
-}
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -133,7 +119,7 @@ int main(int argc, char** argv) {
     auto g0 = vtbench::Clock::now();
     if (keep.empty() || !vtplatform::FileExists(path)) Generate(path, mb << 20);
     auto g1 = vtbench::Clock::now();
-    const double size = static_cast<double>(PlainRead(path)) / 1e6;  // also warms the page cache
+    const double size = static_cast<double>(vtbench::PlainRead(path, 256 * 1024)) / 1e6;  // also warms the page cache
     std::printf("image: %.1f MB, FB 80 in %zu-byte blocks, generated in %.2f s\n", size, kBlock, vtbench::Seconds(g0, g1));
 
     std::vector<double> reads, walks;
@@ -141,7 +127,7 @@ int main(int argc, char** argv) {
     uint64_t blocks = 0;
     for (int r = 0; r < runs; ++r) {
       auto t0 = vtbench::Clock::now();
-      PlainRead(path);
+      vtbench::PlainRead(path, 256 * 1024);
       auto t1 = vtbench::Clock::now();
       TVTTapeImage tape(std::make_shared<vtplatform::TVTFileSource>(path));
       auto t2 = vtbench::Clock::now();

@@ -97,7 +97,8 @@ void TreeJson(TJsonWriter& w, TVTLayerNode& n, bool& failed) {
   w.Field(L"role", RoleText(n.Role()));
   try {
     const TVTLayerKind k = n.Kind();
-    w.Field(L"kind", KindKey(k));
+    // A tape file's data set is no XMIT file: it is shown as what it is.
+    w.Field(L"kind", n.TapeFile() && n.SyntheticDataSet() ? std::wstring(L"data_set") : KindKey(k));
     if (n.Size() >= 0) w.Field(L"size", n.Size());
     if (const TVTTapeFile* f = n.TapeFile()) {
       w.Field(L"tape_file", static_cast<int64_t>(f->Number));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,13 +119,36 @@ std::string LayerError(const std::function<void()>& f, std::wstring* path = null
   return "no error";
 }
 
-size_t SpillFiles() {
-  size_t n = 0;
-  const std::filesystem::path dir(vtplatform::NativePath(vtplatform::TempFolder()));
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.path().filename().string().rfind("vtspill", 0) == 0) ++n;
-  return n;
-}
+// While it lives, the process's temporary files go to a folder of their own (each test runs
+// in a process of its own, so nothing else writes there).
+class TTempFolderAt {
+ public:
+  explicit TTempFolderAt(const std::wstring& dir) : FDir(dir) { Set(dir); }
+  ~TTempFolderAt() { Set(FOld); }
+  // The files in the folder now.
+  size_t Files() const {
+#ifdef _WIN32
+    const std::filesystem::path p(FDir);
+#else
+    const std::filesystem::path p(vtplatform::NativePath(FDir));
+#endif
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(p)) n += e.is_regular_file() ? 1 : 0;
+    return n;
+  }
+
+ private:
+  void Set(const std::wstring& dir) {
+#ifdef _WIN32
+    if (FOld.empty()) FOld = _wgetenv(L"TMP") ? _wgetenv(L"TMP") : L"";
+    _wputenv_s(L"TMP", dir.c_str());
+#else
+    if (FOld.empty()) FOld = vtplatform::FromUtf8(getenv("TMPDIR") ? getenv("TMPDIR") : "");
+    setenv("TMPDIR", vtplatform::NativePath(dir).c_str(), 1);
+#endif
+  }
+  std::wstring FDir, FOld;
+};
 
 TEST(LayerRecognition, ByTheFirstBytes) {
   const Bytes xmit = Library("A.B", {{"M", {"X"}, {}}});
@@ -199,20 +223,24 @@ TEST(LayerTree, HeldBytesSpillToATemporaryFileThatGoesAway) {
   for (int i = 0; i < 2000; ++i) lines.push_back("LINE " + std::to_string(i));
   const Bytes inner = Library("BIG.INNER", {{"TEXT", lines, {}}});
   const std::wstring f = Write(tmp, L"outer.xmi", Library("OUTER", {{"BIG", {}, inner}}));
-  const size_t before = SpillFiles();
+  TTempDir spills;
+  TTempFolderAt at(spills.Path());
   {
     TVTLayerLimits limits;
     limits.SpillMemLimit = 4096;
     TVTLayerTree tree(f, limits);
     TVTXMIParser& p = tree.DataSetNode(L"BIG").DataSet();
-    EXPECT_EQ(SpillFiles(), before + 1);
+    EXPECT_EQ(at.Files(), 1u);
     const std::vector<std::wstring> got = MemberLines(p, L"TEXT");
     ASSERT_EQ(got.size(), 2000u);
     EXPECT_EQ(got[1999].substr(0, 9), L"LINE 1999");
     tree.Root().Release();
-    EXPECT_EQ(SpillFiles(), before);
+    EXPECT_EQ(at.Files(), 0u);
+    // Opened again when asked again, and gone again with the tree.
+    EXPECT_EQ(tree.DataSetNode(L"BIG").DataSet().MemberCount(), 1);
+    EXPECT_EQ(at.Files(), 1u);
   }
-  EXPECT_EQ(SpillFiles(), before);
+  EXPECT_EQ(at.Files(), 0u);
 }
 
 TEST(LayerTree, ZipArchivesListEveryEntryAndOpenTheLayers) {
