@@ -1,5 +1,6 @@
 // The commands that walk the layers of a file: tree, and extract (every layer with --recursive).
 #include <cwctype>
+#include <map>
 #include <set>
 
 #include "cli/Input.h"
@@ -194,7 +195,7 @@ class TRecursiveExtract {
       } else if (n.Tape()) {
         TNames names;
         for (const auto& c : n.Children()) {
-          Node(*c, vtplatform::JoinPath(dir, names.Claim(SafeFileName(c->Name()))));
+          Node(*c, Folder(dir, names.Claim(SafeFileName(c->Name()))));
           c->Release();
         }
       }
@@ -236,14 +237,21 @@ class TRecursiveExtract {
       // A nested library: a folder named after its data set.
       std::wstring base = c->Name();
       if (c->HasDataSet() && !c->DataSet().DSName().empty()) base = c->DataSet().DSName();
-      Node(*c, vtplatform::JoinPath(dir, names.Claim(SafeFileName(base))));
+      Node(*c, Folder(dir, names.Claim(SafeFileName(base))));
       c->Release();
     }
   }
 
+  // A folder of the extraction's own below dir, made now: never one that is a link.
+  static std::wstring Folder(const std::wstring& dir, const std::wstring& name) {
+    const std::wstring f = vtplatform::JoinPath(dir, name);
+    MakeDataSetFolder(f);
+    return f;
+  }
+
   void Zip(TVTLayerNode& n, const std::wstring& dir) {
     TVTZipArchive& zip = *n.Zip();
-    TNames names;
+    std::map<std::wstring, TNames> names;  // per folder
     int64_t files = 0;
     for (const auto& c : n.Children()) {
       const TVTZipEntry& e = *c->ZipEntry();
@@ -251,19 +259,18 @@ class TRecursiveExtract {
       // The entry's own folders as safe names, its file name last.
       std::wstring folder = dir, rest = e.Name;
       for (size_t cut; (cut = rest.find(L'/')) != std::wstring::npos; rest = rest.substr(cut + 1))
-        if (cut > 0) folder = vtplatform::JoinPath(folder, SafeFileName(rest.substr(0, cut)));
+        if (cut > 0) folder = Folder(folder, SafeFileName(rest.substr(0, cut)));
       if (c->Kind() != TVTLayerKind::lkNone) {
         std::wstring base = rest;
         if (c->HasDataSet() && !c->DataSet().DSName().empty()) base = c->DataSet().DSName();
-        Node(*c, vtplatform::JoinPath(folder, names.Claim(SafeFileName(base))));
+        Node(*c, Folder(folder, names[folder].Claim(SafeFileName(base))));
         c->Release();
         continue;
       }
       vtplatform::CreateFolders(folder);
-      const std::wstring file = vtplatform::JoinPath(folder, names.Claim(SafeFileName(rest)));
+      const std::wstring file = vtplatform::JoinPath(folder, names[folder].Claim(SafeFileName(rest)));
       vtplatform::TVTFileStream f(file, vtplatform::TVTFileStream::TMode::Create);
-      zip.Extract(c->ZipIndex(), [&](const uint8_t* p, size_t len) { f.Write(p, len); },
-                  n.Size() < 0 ? UINT64_MAX : static_cast<uint64_t>(e.Size));
+      zip.Extract(c->ZipIndex(), [&](const uint8_t* p, size_t len) { f.Write(p, len); }, e.Size);
       f.Close();
       ++files;
     }
@@ -293,8 +300,7 @@ int CmdExtract(const TUnfurlCommand& c, TOutput& out) {
       std::wstring base = top.Name();
       if (top.HasDataSet() && !top.DataSet().DSName().empty()) base = top.DataSet().DSName();
       folder = vtplatform::JoinPath(dir, SafeFileName(vtplatform::ExtractFileName(base)));
-      if (vtplatform::IsLink(folder))
-        throw EUnfurlError(L"Cannot extract into " + folder + L": it is a link");
+      MakeDataSetFolder(folder);
       opt.Subfolder = false;
     }
     TRecursiveExtract(opt, out).Node(top, folder);

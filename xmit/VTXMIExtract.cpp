@@ -44,6 +44,8 @@ void MakeFolder(const std::wstring& f) { vtplatform::CreateFolders(f); }
 // The data set's subfolder, which extraction names itself: a link there (planted, or left
 // from elsewhere) would send every member outside the folder the caller chose, so it is
 // refused, before the folder is made and again after.
+}  // namespace
+
 void MakeDataSetFolder(const std::wstring& f) {
   std::wstring name = f;
   while (name.size() > 1 && (name.back() == vtplatform::PathDelimiter() || name.back() == L'/'))
@@ -57,6 +59,8 @@ void MakeDataSetFolder(const std::wstring& f) {
   vtplatform::CreateFolders(name);
   refuseLink();
 }
+
+namespace {
 
 // Unique file names within one extraction, compared without regard to letter case (as the
 // file systems of Windows and macOS do).

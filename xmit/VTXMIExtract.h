@@ -48,6 +48,10 @@ inline std::wstring ExtractAllMembers(TVTXMIParser& parser, const std::wstring& 
   return ExtractAllMembers(parser, folder, o);
 }
 
+// Creates a folder that an extraction makes itself (a data set's folder): one that is a link
+// is refused (EVTPlatformError naming it), so that nothing is written through a link.
+void MakeDataSetFolder(const std::wstring& folder);
+
 // A member or data set name made safe as a file or folder name: characters Windows refuses
 // and control characters become "_", "." and ".." and trailing dots or blanks are replaced,
 // reserved device names (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension)

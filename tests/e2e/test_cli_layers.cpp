@@ -9,6 +9,7 @@
 #include "../platform/TempDir.h"
 #include "CliTestUtil.h"
 #include "JsonRead.h"
+#include "support/FsLinks.h"
 #include "support/XmitWriter.h"
 #include "support/ZipWriter.h"
 
@@ -132,6 +133,58 @@ TEST(CliLayers, ExtractRecursiveGivesAFolderPerNestedLibrary) {
     EXPECT_TRUE(vtplatform::FileExists(vtplatform::JoinPath(vtplatform::JoinPath(tmp.Path(), L"K.X.UTIL"),
                                                             raw ? L"FB2VB.bin" : L"FB2VB.txt")));
   }
+}
+
+// A ZIP archive with folders, a plain file and a library that holds a library: files in the
+// archive's folders, libraries as folders named after their data sets; a link planted where a
+// folder goes stops the extraction, and nothing is written through it.
+TEST(CliLayers, ExtractRecursiveOfAnArchiveKeepsItsFoldersAndNoLinkIsFollowed) {
+  TTempDir tmp;
+  vttest::TPDSDataSet inner;
+  inner.DSName = "INNER.LIB";
+  inner.Members.push_back({"HELLO", vttest::BlockFixed(vttest::FixedRecords({"HELLO"}, 80), 80, 3120), {}, {}, {}});
+  const vttest::Bytes innerBytes = vttest::TXmitBuilder().PDS(inner);
+  std::vector<vttest::Bytes> records;
+  for (size_t p = 0; p < innerBytes.size(); p += 80)
+    records.emplace_back(innerBytes.begin() + static_cast<std::ptrdiff_t>(p), innerBytes.begin() + static_cast<std::ptrdiff_t>(p + 80));
+  vttest::TPDSDataSet outer;
+  outer.DSName = "OUTER.LIB";
+  outer.Members.push_back({"NESTED", vttest::BlockFixed(records, 80, 3120), {}, {}, {}});
+  outer.Members.push_back({"README", vttest::BlockFixed(vttest::FixedRecords({"READ ME"}, 80), 80, 3120), {}, {}, {}});
+  const vttest::Bytes lib = vttest::TXmitBuilder().PDS(outer);
+  const std::wstring zip = vtplatform::JoinPath(tmp.Path(), L"dist.zip");
+  vttest::WriteFile(vtplatform::NativePath(zip),
+                    vttest::zipw::BuildZip({{"docs/read me.txt", "hello", 0},
+                                            {"../up.txt", "not above the folder", 8},
+                                            {"libs/outer.xmi", std::string(lib.begin(), lib.end()), 8}})
+                        .Bytes_);
+  const std::wstring out = vtplatform::JoinPath(tmp.Path(), L"out");
+  const TRun ex = Unfurl({L"extract", zip, out, L"--recursive"});
+  ASSERT_EQ(ex.Rc, 0) << ex.Err.Data;
+  auto in = [&](std::initializer_list<const wchar_t*> parts) {
+    std::wstring p = out;
+    for (const wchar_t* s : parts) p = vtplatform::JoinPath(p, s);
+    return p;
+  };
+  EXPECT_EQ(clitest::ReadBytes(in({L"docs", L"read me.txt"})), "hello");
+  EXPECT_TRUE(vtplatform::FileExists(in({L"__", L"up.txt"})));  // ".." is no way out
+  EXPECT_TRUE(vtplatform::FileExists(in({L"libs", L"OUTER.LIB", L"README.txt"})));
+  EXPECT_TRUE(vtplatform::FileExists(in({L"libs", L"OUTER.LIB", L"INNER.LIB", L"HELLO.txt"})));
+  EXPECT_FALSE(vtplatform::FileExists(in({L"libs", L"OUTER.LIB", L"NESTED.xmi"})));
+
+  // Again into a fresh folder where the nested library's folder is a link to elsewhere.
+  const std::wstring out2 = vtplatform::JoinPath(tmp.Path(), L"out2");
+  const std::wstring elsewhere = vtplatform::JoinPath(tmp.Path(), L"elsewhere");
+  vtplatform::ForceDirectories(elsewhere);
+  vtplatform::ForceDirectories(vtplatform::JoinPath(vtplatform::JoinPath(out2, L"libs"), L"OUTER.LIB"));
+  const std::wstring link = vtplatform::JoinPath(vtplatform::JoinPath(vtplatform::JoinPath(out2, L"libs"), L"OUTER.LIB"), L"INNER.LIB");
+  const std::string made = vttest::MakeLink(elsewhere, link, vttest::TLinkKind::Folder);
+  if (!made.empty()) GTEST_SKIP() << made;
+  const TRun refused = Unfurl({L"extract", zip, out2, L"--recursive"});
+  vttest::RemoveLink(link);
+  EXPECT_EQ(refused.Rc, 1);
+  EXPECT_NE(refused.Err.Data.find("it is a link"), std::string::npos) << refused.Err.Data;
+  EXPECT_TRUE(clitest::ListDir(elsewhere).empty());
 }
 
 // Every packed file of the TERSE suite, extracted as host bytes, gives what unpacking on the
