@@ -41,9 +41,8 @@ void TVTTapeDataSetSource::Make(int64_t pos) {
                              [](int64_t p, const TRestart& r) { return p < r.Pos; });
   const TRestart from = *(it - 1);
   FWin.clear();
+  FWin.reserve(kWindow + 64 * 1024);
   FWinPos = from.Pos;
-  TVTXMITWriter w([&](const uint8_t* p, size_t n) { FWin.insert(FWin.end(), p, p + n); });
-  w.SetWritten(static_cast<uint64_t>(from.Pos));
   int64_t lastRestart = from.Pos;
   bool ended = false;
   try {
@@ -58,7 +57,7 @@ void TVTTapeDataSetSource::Make(int64_t pos) {
         FWin.clear();
         FWinPos = at;
       }
-      w.Record(p, n);
+      TVTXMITWriter::AppendSegments(FWin, p, n);
       return true;
     });
     ended = true;
@@ -66,6 +65,8 @@ void TVTTapeDataSetSource::Make(int64_t pos) {
   }
   FMadeTo = std::max(FMadeTo, FWinPos + static_cast<int64_t>(FWin.size()));
   if (ended) {
+    TVTXMITWriter w([&](const uint8_t* p, size_t n) { FWin.insert(FWin.end(), p, p + n); });
+    w.SetWritten(static_cast<uint64_t>(FWinPos) + FWin.size());
     w.Finish();
     FTotal = FWinPos + static_cast<int64_t>(FWin.size());
     FMadeTo = FTotal;

@@ -1,6 +1,7 @@
 #include "xmit/VTXMITWriter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -60,16 +61,25 @@ void TVTXMITWriter::Put(const uint8_t* data, size_t len) {
 // Segments of at most 253 data bytes: a length byte (data + 2), flags (0x80 first, 0x40 last,
 // 0x20 control), the data. A record of no bytes is one empty segment.
 void TVTXMITWriter::Segments(const uint8_t* data, size_t len, bool control) {
-  uint8_t seg[255];
+  FScratch.clear();
+  AppendSegments(FScratch, data, len, control);
+  Put(FScratch.data(), FScratch.size());
+}
+
+void TVTXMITWriter::AppendSegments(std::vector<uint8_t>& out, const uint8_t* data, size_t len, bool control) {
+  const size_t start = out.size();
+  out.resize(start + len + 2 * (len / 253 + 1));
+  uint8_t* o = out.data() + start;
   size_t done = 0;
   do {
     const size_t n = std::min<size_t>(253, len - done);
-    seg[0] = static_cast<uint8_t>(n + 2);
-    seg[1] = static_cast<uint8_t>((done == 0 ? 0x80 : 0) | (done + n == len ? 0x40 : 0) | (control ? 0x20 : 0));
-    std::copy(data + done, data + done + n, seg + 2);
-    Put(seg, n + 2);
+    o[0] = static_cast<uint8_t>(n + 2);
+    o[1] = static_cast<uint8_t>((done == 0 ? 0x80 : 0) | (done + n == len ? 0x40 : 0) | (control ? 0x20 : 0));
+    if (n) std::memcpy(o + 2, data + done, n);
+    o += n + 2;
     done += n;
   } while (done < len);
+  out.resize(static_cast<size_t>(o - out.data()));
 }
 
 void TVTXMITWriter::Header(const std::wstring& fromNode, const std::wstring& fromUser,

@@ -41,6 +41,9 @@ class TVTXMITWriter {
   uint64_t Written() const { return FWritten; }
   // Takes the output to stand at offset n (a writer that goes on where another one stopped).
   void SetWritten(uint64_t n) { FWritten = n; }
+  // Appends one record's segments to out (what Record writes, for callers that collect the
+  // bytes themselves).
+  static void AppendSegments(std::vector<uint8_t>& out, const uint8_t* data, size_t len, bool control = false);
   // The EBCDIC (code page 037) bytes of ASCII text; other characters become '?'.
   static std::vector<uint8_t> Ebcdic(const std::wstring& s);
 
@@ -49,4 +52,5 @@ class TVTXMITWriter {
   void Put(const uint8_t* data, size_t len);
   TSink FSink;
   uint64_t FWritten = 0;
+  std::vector<uint8_t> FScratch;  // one record's segments
 };
