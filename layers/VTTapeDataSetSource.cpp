@@ -29,7 +29,11 @@ TVTTapeDataSetSource::TVTTapeDataSetSource(TVTTapeImage& tape, const TVTTapeFile
   });
   TVTXMITWriter w([&](const uint8_t* p, size_t n) { FHead.insert(FHead.end(), p, p + n); });
   w.Header(L"", L"", L"", L"", L"");
-  w.DataSet(TapeDataSetInfo(FFile, name, any ? first.data() : nullptr, first.size()));
+  const TVTXMITDataSetInfo ds = TapeDataSetInfo(FFile, name, any ? first.data() : nullptr, first.size());
+  w.DataSet(ds);
+  // Blocks of fixed-length records are cut here, as the tape's records would cut them.
+  FFixed = !ds.Unloaded && (ds.RECFM & 0xC000) == 0x8000 && ds.LRECL > 0 && ds.LRECL <= 253;
+  FLrecl = ds.LRECL;
   FRestarts.push_back({static_cast<int64_t>(FHead.size()), TVTTapeMark{FFile.Offset, 0}});
   FMadeTo = static_cast<int64_t>(FHead.size());
 }
@@ -45,21 +49,44 @@ void TVTTapeDataSetSource::Make(int64_t pos) {
   FWinPos = from.Pos;
   int64_t lastRestart = from.Pos;
   bool ended = false;
+  // Before the bytes of the record (or block) at `at` are made: a place to start again, and
+  // the end of a full window. False: the window is full past pos.
+  auto before = [&](int64_t at, const TVTTapeMark& block, bool restartable) {
+    if (restartable && at > FMadeTo && at - lastRestart >= kRestartEvery) FRestarts.push_back({at, block});
+    if (restartable && at - lastRestart >= kRestartEvery) lastRestart = at;
+    if (FWin.size() >= kWindow) {
+      // Full, and past what was asked for: the next window starts here. Not yet there: the
+      // bytes made so far are let go.
+      if (at > pos) return false;
+      FWin.clear();
+      FWinPos = at;
+    }
+    return true;
+  };
   try {
-    FTape.ForEachRecordAt(FFile, from.Block, [&](const uint8_t* p, size_t n, const TVTTapeMark& block, bool restartable) {
-      const int64_t at = FWinPos + static_cast<int64_t>(FWin.size());
-      if (restartable && at > FMadeTo && at - lastRestart >= kRestartEvery) FRestarts.push_back({at, block});
-      if (restartable && at - lastRestart >= kRestartEvery) lastRestart = at;
-      if (FWin.size() >= kWindow) {
-        // Full, and past what was asked for: the next window starts here. Not yet there: the
-        // bytes made so far are let go.
-        if (at > pos) throw TWindowFull();
-        FWin.clear();
-        FWinPos = at;
-      }
-      TVTXMITWriter::AppendSegments(FWin, p, n);
-      return true;
-    });
+    if (FFixed) {
+      FTape.ForEachBlockAt(FFile, from.Block, [&](const uint8_t* p, size_t n, const TVTTapeMark& block) {
+        if (!before(FWinPos + static_cast<int64_t>(FWin.size()), block, true)) throw TWindowFull();
+        // Each record one segment: its length and flags, then its bytes (a short last piece too).
+        const size_t start = FWin.size();
+        FWin.resize(start + n + 2 * ((n + FLrecl - 1) / FLrecl));
+        uint8_t* o = FWin.data() + start;
+        for (size_t at = 0; at < n; at += FLrecl) {
+          const size_t len = std::min(FLrecl, n - at);
+          o[0] = static_cast<uint8_t>(len + 2);
+          o[1] = 0xC0;
+          std::memcpy(o + 2, p + at, len);
+          o += len + 2;
+        }
+        return true;
+      });
+    } else {
+      FTape.ForEachRecordAt(FFile, from.Block, [&](const uint8_t* p, size_t n, const TVTTapeMark& block, bool restartable) {
+        if (!before(FWinPos + static_cast<int64_t>(FWin.size()), block, restartable)) throw TWindowFull();
+        TVTXMITWriter::AppendSegments(FWin, p, n);
+        return true;
+      });
+    }
     ended = true;
   } catch (const TWindowFull&) {
   }

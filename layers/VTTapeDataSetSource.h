@@ -25,6 +25,9 @@ class TVTTapeDataSetSource : public vtplatform::TVTByteSource {
     TVTTapeMark Block; // the block to read from again
   };
   void Make(int64_t pos);
+  // Fixed-length records (not an unload): made a block at a time.
+  bool FFixed = false;
+  size_t FLrecl = 0;
 
   TVTTapeImage& FTape;
   TVTTapeFile FFile;

@@ -69,6 +69,10 @@ class TVTTapeImage {
   // Each data block of file f, joined over its chunks and decompressed, in order. A block
   // longer than kMaxBlock is refused. Errors name the file and the block's offset.
   void ForEachBlock(const TVTTapeFile& f, const TVTTapeDataFn& onBlock);
+  // The same from the block `from` on (the file's first block when from is {f.Offset, 0}, or
+  // one this gave), each block with its place.
+  using TVTTapeBlockAtFn = std::function<bool(const uint8_t* data, size_t len, const TVTTapeMark& block)>;
+  void ForEachBlockAt(const TVTTapeFile& f, const TVTTapeMark& from, const TVTTapeBlockAtFn& onBlock);
 
   // Each logical record of file f as its label's RECFM cuts the blocks: F/FB: LRECL-byte
   // pieces (a short last piece kept); V/VB: by block and record descriptors, descriptors

@@ -78,6 +78,21 @@ void TVTTapeImage::ForEachBlock(const TVTTapeFile& f, const TVTTapeDataFn& onBlo
   BlocksOf(f, [&](const uint8_t* p, size_t n, int64_t) { return onBlock(p, n); });
 }
 
+void TVTTapeImage::ForEachBlockAt(const TVTTapeFile& file, const TVTTapeMark& from, const TVTTapeBlockAtFn& onBlock) {
+  if (from.Index > file.Blocks) return;
+  TVTTapeFile f = file;
+  f.Offset = from.Offset;
+  f.Blocks = file.Blocks - from.Index;
+  TVTTapeMark block{from.Offset, from.Index};
+  bool firstBlock = true;
+  BlocksOf(f, [&](const uint8_t* p, size_t n, int64_t offset) {
+    if (!firstBlock) ++block.Index;
+    firstBlock = false;
+    block.Offset = offset;
+    return onBlock(p, n, block);
+  });
+}
+
 namespace {
 
 uint32_t BE16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }

@@ -123,8 +123,30 @@ std::string LayerError(const std::function<void()>& f, std::wstring* path = null
 // in a process of its own, so nothing else writes there).
 class TTempFolderAt {
  public:
-  explicit TTempFolderAt(const std::wstring& dir) : FDir(dir) { Set(dir); }
-  ~TTempFolderAt() { Set(FOld); }
+  explicit TTempFolderAt(const std::wstring& dir) : FDir(dir) {
+#ifdef _WIN32
+    const wchar_t* old = _wgetenv(kVar);
+    FHadOld = old != nullptr;
+    if (old) FOld = old;
+    _wputenv_s(kVar, dir.c_str());
+#else
+    const char* old = getenv(kVar);
+    FHadOld = old != nullptr;
+    if (old) FOld = old;
+    setenv(kVar, vtplatform::NativePath(dir).c_str(), 1);
+#endif
+  }
+  ~TTempFolderAt() {
+#ifdef _WIN32
+    _wputenv_s(kVar, FHadOld ? FOld.c_str() : L"");
+#else
+    if (FHadOld) {
+      setenv(kVar, FOld.c_str(), 1);
+    } else {
+      unsetenv(kVar);
+    }
+#endif
+  }
   // The files in the folder now.
   size_t Files() const {
 #ifdef _WIN32
@@ -138,16 +160,15 @@ class TTempFolderAt {
   }
 
  private:
-  void Set(const std::wstring& dir) {
+  std::wstring FDir;
+  bool FHadOld = false;
 #ifdef _WIN32
-    if (FOld.empty()) FOld = _wgetenv(L"TMP") ? _wgetenv(L"TMP") : L"";
-    _wputenv_s(L"TMP", dir.c_str());
+  static constexpr const wchar_t* kVar = L"TMP";
+  std::wstring FOld;
 #else
-    if (FOld.empty()) FOld = vtplatform::FromUtf8(getenv("TMPDIR") ? getenv("TMPDIR") : "");
-    setenv("TMPDIR", vtplatform::NativePath(dir).c_str(), 1);
+  static constexpr const char* kVar = "TMPDIR";
+  std::string FOld;
 #endif
-  }
-  std::wstring FDir, FOld;
 };
 
 TEST(LayerRecognition, ByTheFirstBytes) {
@@ -360,6 +381,47 @@ TEST(LayerTree, DamageAnywhereEndsInAnErrorOfTheLayer) {
       TVTLayerTree tree(Write(tmp, L"damaged.zip", b));
       WalkAll(tree.Root());
     }
+  }
+}
+
+// A tape data set larger than the window its bytes are made in: members read in any order, and
+// the records of a sequential data set read twice, give what the library and the records hold.
+TEST_P(LayerTape, LargeDataSetsReadInAnyOrder) {
+  TTempDir tmp;
+  std::vector<TMember> members;
+  for (int m = 0; m < 300; ++m) {
+    TMember mem;
+    mem.Name = "M" + std::to_string(1000 + m);
+    for (int l = 0; l < 100; ++l) mem.Lines.push_back(mem.Name + " LINE " + std::to_string(l));
+    members.push_back(mem);
+  }
+  const Bytes lib = Library("BIG.LIB", members);
+  std::vector<std::string> text;
+  for (int i = 0; i < 40000; ++i) text.push_back("RECORD " + std::to_string(i));
+  const Bytes image = vttest::tapew::LabelledTape(
+      {{"BIG.LIB", 'V', 32760, 32756, ' ', 'S', SpannedBlocks(DataRecords(lib))},
+       {"BIG.SEQ", 'F', 27920, 80, ' ', 'B', vttest::BlockFixed(vttest::FixedRecords(text, 80), 80, 27920)}},
+      GetParam());
+  TVTLayerTree tree(Write(tmp, L"big.het", image));
+  TVTXMIParser& p = tree.DataSetNode(L"BIG.LIB").DataSet();
+  ASSERT_EQ(p.MemberCount(), 300);
+  for (int m : {299, 0, 150, 298, 1, 77}) {
+    const std::wstring name = L"M" + std::to_wstring(1000 + m);
+    const std::vector<std::wstring> lines = MemberLines(p, name);
+    ASSERT_EQ(lines.size(), 100u) << m;
+    EXPECT_EQ(lines[99].substr(0, 13), name + L" LINE 99");
+  }
+  TVTXMIParser& seq = tree.DataSetNode(L"BIG.SEQ").DataSet();
+  EXPECT_EQ(seq.SeqRecordCount(), 40000);
+  for (int pass = 0; pass < 2; ++pass) {
+    int64_t n = 0;
+    std::wstring last;
+    seq.GetRecordText([&](const std::wstring& l) {
+      ++n;
+      last = l;
+    });
+    EXPECT_EQ(n, 40000);
+    EXPECT_EQ(last.substr(0, 12), L"RECORD 39999");
   }
 }
 
