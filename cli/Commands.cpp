@@ -172,12 +172,36 @@ int CmdList(const TUnfurlCommand& c, TOutput& out) {
   return 0;
 }
 
+// The ZIP entry the path names when it is no layer (a text or document beside the
+// transmissions of an archive); null when the path names something else.
+TVTLayerNode* PlainZipEntry(TOpened& o, const std::wstring& path) {
+  if (path.find(L'/') == std::wstring::npos && o.Tree.Root().PeekKind() != TVTLayerKind::lkZip) return nullptr;
+  try {
+    TVTLayerNode& n = o.Tree.Resolve(o.Input.Path.empty() ? path : o.Input.Path + L"/" + path);
+    const TVTZipEntry* e = n.ZipEntry();
+    return e && !e->IsDirectory() && n.PeekKind() == TVTLayerKind::lkNone ? &n : nullptr;
+  } catch (const EVTLayerError&) {
+    return nullptr;
+  }
+}
+
 int CmdShow(const TUnfurlCommand& c, TOutput& out) {
-  // The last name is the member, what comes before it the layer that holds it.
   const std::wstring& arg = c.Args[1];
+  TOpened o(c);
+  if (TVTLayerNode* e = PlainZipEntry(o, arg)) {
+    if (c.Has(L"--hex") || c.Has(L"--native"))
+      throw EUnfurlError(L"a ZIP entry is shown as its bytes; --hex and --native are for members");
+    TVTZipArchive& zip = *e->Parent()->Zip();
+    e->Guard([&] {
+      zip.Extract(e->ZipIndex(), [&out](const uint8_t* data, size_t len) { out.Bytes(data, len); }, e->ZipEntry()->Size);
+    });
+    return 0;
+  }
+  // The last name is the member, what comes before it the layer that holds it.
   const size_t cut = arg.rfind(L'/');
-  TOpened o(c, cut == std::wstring::npos ? std::wstring() : arg.substr(0, cut));
-  TVTXMIParser& p = OpenDataSet(o);
+  std::wstring layer = o.Input.Path;
+  if (cut != std::wstring::npos) layer += (layer.empty() ? L"" : L"/") + arg.substr(0, cut);
+  TVTXMIParser& p = o.Tree.DataSetNode(layer).DataSet();
   const std::wstring m = cut == std::wstring::npos ? arg : arg.substr(cut + 1);
   if (!Partitioned(p)) {
     throw EUnfurlError(L"a sequential data set has no members; use 'unfurl records'");

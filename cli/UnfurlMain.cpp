@@ -38,7 +38,7 @@ const std::vector<TCommandDef>& Commands() {
       {L"show", 2, 2, {L"--native", L"--hex", L"--raw"},
        L"show FILE MEMBER [--native] [--hex] [--raw]",
        {L"Shows a member's records as text, translated from EBCDIC. MEMBER may be PATH/MEMBER,",
-        L"a member of a layer inside FILE.",
+        L"a member of a layer inside FILE, or a ZIP entry that is no layer (shown as its bytes).",
         L"  --native   the records' bytes as they are, untranslated",
         L"  --hex      one hex dump of the member's data",
         L"  --raw      the member's host bytes, unchanged, to standard output"},

@@ -167,6 +167,11 @@ TEST(CliLayers, ExtractRecursiveOfAnArchiveKeepsItsFoldersAndNoLinkIsFollowed) {
     return p;
   };
   EXPECT_EQ(clitest::ReadBytes(in({L"docs", L"read me.txt"})), "hello");
+  // show of an entry that is no layer gives its bytes; of a library's member, its text.
+  EXPECT_EQ(Unfurl({L"show", zip, L"docs/read me.txt"}).Out.Data, "hello");
+  const TRun nestedShow = Unfurl({L"show", zip, L"libs/outer.xmi/NESTED/HELLO"});
+  ASSERT_EQ(nestedShow.Rc, 0) << nestedShow.Err.Data;
+  EXPECT_EQ(nestedShow.Out.Lines.at(0).substr(0, 5), L"HELLO");
   EXPECT_TRUE(vtplatform::FileExists(in({L"__", L"up.txt"})));  // ".." is no way out
   EXPECT_TRUE(vtplatform::FileExists(in({L"libs", L"OUTER.LIB", L"README.txt"})));
   EXPECT_TRUE(vtplatform::FileExists(in({L"libs", L"OUTER.LIB", L"INNER.LIB", L"HELLO.txt"})));
