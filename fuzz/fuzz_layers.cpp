@@ -22,7 +22,6 @@ void Walk(TVTLayerNode& n, int depth) {
       TVTXMIParser& p = n.DataSet();
       TVTStringList lines;
       p.GetMemberList(lines);
-      if (p.UnloadType() == TVTUnloadType::utSeq) p.GetRecordText(lines, 0);
     }
     if (depth >= 3) return;
     for (const auto& c : n.Children()) {
@@ -41,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.Write(data, size);
   }
   TVTLayerLimits limits;
-  limits.MaxExpandedBytes = uint64_t(64) << 20;
-  limits.SpillMemLimit = size_t(16) << 20;
+  // Small: every input's layers are walked in moments (the reader of records has its own target).
+  limits.MaxExpandedBytes = uint64_t(1) << 20;
+  limits.SpillMemLimit = size_t(1) << 20;
   TVTLayerTree tree(InputPath(), limits);
   Walk(tree.Root(), 0);
   return 0;

@@ -204,7 +204,10 @@ void TVTLayerNode::OpenTapeFile() {
     Recognise(Bytes());
     return;
   }
-  FDataSource = std::make_shared<TVTTapeDataSetSource>(tape, FTapeFile, FName);
+  // Made as it is read, but counted like bytes held: a tape of compressed blocks can make
+  // a data set of any size.
+  TVTLayerTree& tree = FTree;
+  FDataSource = std::make_shared<TVTTapeDataSetSource>(tape, FTapeFile, FName, [&tree](uint64_t n) { tree.Expand(n); });
   FKind = TVTLayerKind::lkXMIT;
   FSynthetic = true;
   if (FSize < 0) FSize = static_cast<int64_t>(FTapeFile.StoredBytes);

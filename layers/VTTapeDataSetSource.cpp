@@ -17,8 +17,9 @@ struct TWindowFull {};
 
 }  // namespace
 
-TVTTapeDataSetSource::TVTTapeDataSetSource(TVTTapeImage& tape, const TVTTapeFile& file, const std::wstring& name)
-    : FTape(tape), FFile(file) {
+TVTTapeDataSetSource::TVTTapeDataSetSource(TVTTapeImage& tape, const TVTTapeFile& file, const std::wstring& name,
+                                           TMadeFn onMade)
+    : FTape(tape), FFile(file), FOnMade(std::move(onMade)) {
   // The first record says what the data set is (an unload starts with its COPYR1).
   std::vector<uint8_t> first;
   bool any = false;
@@ -90,13 +91,17 @@ void TVTTapeDataSetSource::Make(int64_t pos) {
     ended = true;
   } catch (const TWindowFull&) {
   }
-  FMadeTo = std::max(FMadeTo, FWinPos + static_cast<int64_t>(FWin.size()));
   if (ended) {
     TVTXMITWriter w([&](const uint8_t* p, size_t n) { FWin.insert(FWin.end(), p, p + n); });
     w.SetWritten(static_cast<uint64_t>(FWinPos) + FWin.size());
     w.Finish();
     FTotal = FWinPos + static_cast<int64_t>(FWin.size());
-    FMadeTo = FTotal;
+  }
+  const int64_t reached = FWinPos + static_cast<int64_t>(FWin.size());
+  if (reached > FMadeTo) {
+    const int64_t added = reached - FMadeTo;
+    FMadeTo = reached;
+    if (FOnMade) FOnMade(static_cast<uint64_t>(added));
   }
 }
 

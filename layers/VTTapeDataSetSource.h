@@ -4,6 +4,7 @@
 // data set of any size is read in bounded memory and without a copy on disk.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,11 @@
 
 class TVTTapeDataSetSource : public vtplatform::TVTByteSource {
  public:
+  // Told of the bytes made beyond all made before (the first time they are made); it may
+  // raise to stop a data set that grows beyond a limit.
+  using TMadeFn = std::function<void(uint64_t bytes)>;
   // The tape must outlive the source. name: the data set name to give it.
-  TVTTapeDataSetSource(TVTTapeImage& tape, const TVTTapeFile& file, const std::wstring& name);
+  TVTTapeDataSetSource(TVTTapeImage& tape, const TVTTapeFile& file, const std::wstring& name, TMadeFn onMade = nullptr);
   // The size once the end has been made; until then -1 (the readers of a transmission read on
   // until its trailer and need no size).
   int64_t Size() const override { return FTotal; }
@@ -31,6 +35,7 @@ class TVTTapeDataSetSource : public vtplatform::TVTByteSource {
 
   TVTTapeImage& FTape;
   TVTTapeFile FFile;
+  TMadeFn FOnMade;
   std::vector<uint8_t> FHead;        // the control records
   std::vector<TRestart> FRestarts;   // ascending; the first is the data's start
   int64_t FMadeTo = 0;               // the restarts cover the bytes made so far up to here

@@ -236,6 +236,21 @@ TEST(LayerTree, DepthAndExpandedSizeAreLimited) {
     TVTLayerTree tree(f, limits);
     EXPECT_NE(LayerError([&] { tree.DataSetNode(L"NEST"); }).find("expand beyond 4000 bytes"), std::string::npos);
   }
+  {
+    // A tape data set is made as it is read, never held, but counts all the same: a few
+    // compressed blocks can make one of any size.
+    const Bytes block(27920, 0x40);
+    const std::wstring t = Write(tmp, L"bomb.het",
+                                 vttest::tapew::LabelledTape({{"BLANKS", 'F', 27920, 80, ' ', 'B', std::vector<Bytes>(40, block)}},
+                                                             vttest::tapew::TComp::Zlib));
+    TVTLayerLimits limits;
+    limits.MaxExpandedBytes = 100000;
+    TVTLayerTree tree(t, limits);
+    std::wstring where;
+    EXPECT_NE(LayerError([&] { tree.DataSetNode(L"BLANKS").DataSet(); }, &where).find("expand beyond 100000 bytes"),
+              std::string::npos);
+    EXPECT_EQ(where, t + L"/BLANKS");
+  }
 }
 
 TEST(LayerTree, HeldBytesSpillToATemporaryFileThatGoesAway) {
