@@ -9,7 +9,7 @@
 namespace {
 
 // Bytes made at a time, and the least distance between two places to make them again from.
-constexpr size_t kWindow = size_t(1) << 20;
+constexpr size_t kWindow = size_t(4) << 20;
 constexpr int64_t kRestartEvery = 64 * 1024;
 
 // Stops a walk of the records once the window is full.
@@ -45,8 +45,7 @@ void TVTTapeDataSetSource::Make(int64_t pos) {
   auto it = std::upper_bound(FRestarts.begin(), FRestarts.end(), pos,
                              [](int64_t p, const TRestart& r) { return p < r.Pos; });
   const TRestart from = *(it - 1);
-  FWin.clear();
-  FWin.reserve(kWindow + 64 * 1024);
+  FWinLen = 0;
   FWinPos = from.Pos;
   int64_t lastRestart = from.Pos;
   bool ended = false;
@@ -55,11 +54,11 @@ void TVTTapeDataSetSource::Make(int64_t pos) {
   auto before = [&](int64_t at, const TVTTapeMark& block, bool restartable) {
     if (restartable && at > FMadeTo && at - lastRestart >= kRestartEvery) FRestarts.push_back({at, block});
     if (restartable && at - lastRestart >= kRestartEvery) lastRestart = at;
-    if (FWin.size() >= kWindow) {
+    if (FWinLen >= kWindow) {
       // Full, and past what was asked for: the next window starts here. Not yet there: the
       // bytes made so far are let go.
       if (at > pos) return false;
-      FWin.clear();
+      FWinLen = 0;
       FWinPos = at;
     }
     return true;
@@ -67,11 +66,11 @@ void TVTTapeDataSetSource::Make(int64_t pos) {
   try {
     if (FFixed) {
       FTape.ForEachBlockAt(FFile, from.Block, [&](const uint8_t* p, size_t n, const TVTTapeMark& block) {
-        if (!before(FWinPos + static_cast<int64_t>(FWin.size()), block, true)) throw TWindowFull();
+        if (!before(FWinPos + static_cast<int64_t>(FWinLen), block, true)) throw TWindowFull();
         // Each record one segment: its length and flags, then its bytes (a short last piece too).
-        const size_t start = FWin.size();
-        FWin.resize(start + n + 2 * ((n + FLrecl - 1) / FLrecl));
-        uint8_t* o = FWin.data() + start;
+        const size_t size = n + 2 * ((n + FLrecl - 1) / FLrecl);
+        uint8_t* o = Room(size);
+        FWinLen += size;
         for (size_t at = 0; at < n; at += FLrecl) {
           const size_t len = std::min(FLrecl, n - at);
           o[0] = static_cast<uint8_t>(len + 2);
@@ -83,8 +82,8 @@ void TVTTapeDataSetSource::Make(int64_t pos) {
       });
     } else {
       FTape.ForEachRecordAt(FFile, from.Block, [&](const uint8_t* p, size_t n, const TVTTapeMark& block, bool restartable) {
-        if (!before(FWinPos + static_cast<int64_t>(FWin.size()), block, restartable)) throw TWindowFull();
-        TVTXMITWriter::AppendSegments(FWin, p, n);
+        if (!before(FWinPos + static_cast<int64_t>(FWinLen), block, restartable)) throw TWindowFull();
+        FWinLen += TVTXMITWriter::PutSegments(Room(TVTXMITWriter::SegmentedSize(n)), p, n);
         return true;
       });
     }
@@ -92,17 +91,25 @@ void TVTTapeDataSetSource::Make(int64_t pos) {
   } catch (const TWindowFull&) {
   }
   if (ended) {
-    TVTXMITWriter w([&](const uint8_t* p, size_t n) { FWin.insert(FWin.end(), p, p + n); });
-    w.SetWritten(static_cast<uint64_t>(FWinPos) + FWin.size());
+    TVTXMITWriter w([&](const uint8_t* p, size_t n) {
+      std::memcpy(Room(n), p, n);
+      FWinLen += n;
+    });
+    w.SetWritten(static_cast<uint64_t>(FWinPos) + FWinLen);
     w.Finish();
-    FTotal = FWinPos + static_cast<int64_t>(FWin.size());
+    FTotal = FWinPos + static_cast<int64_t>(FWinLen);
   }
-  const int64_t reached = FWinPos + static_cast<int64_t>(FWin.size());
+  const int64_t reached = FWinPos + static_cast<int64_t>(FWinLen);
   if (reached > FMadeTo) {
     const int64_t added = reached - FMadeTo;
     FMadeTo = reached;
     if (FOnMade) FOnMade(static_cast<uint64_t>(added));
   }
+}
+
+uint8_t* TVTTapeDataSetSource::Room(size_t n) {
+  if (FWin.size() - FWinLen < n) FWin.resize(std::max(FWinLen + n, kWindow + 64 * 1024));
+  return FWin.data() + FWinLen;
 }
 
 size_t TVTTapeDataSetSource::ReadAt(int64_t pos, void* dst, size_t n) {
@@ -117,12 +124,12 @@ size_t TVTTapeDataSetSource::ReadAt(int64_t pos, void* dst, size_t n) {
       continue;
     }
     if (FTotal >= 0 && at >= FTotal) break;
-    if (at < FWinPos || at >= FWinPos + static_cast<int64_t>(FWin.size())) {
+    if (at < FWinPos || at >= FWinPos + static_cast<int64_t>(FWinLen)) {
       Make(at);
-      if (at >= FWinPos + static_cast<int64_t>(FWin.size())) break;  // past the end
+      if (at >= FWinPos + static_cast<int64_t>(FWinLen)) break;  // past the end
     }
     const size_t off = static_cast<size_t>(at - FWinPos);
-    const size_t k = std::min(n - done, FWin.size() - off);
+    const size_t k = std::min(n - done, FWinLen - off);
     std::memcpy(out + done, FWin.data() + off, k);
     done += k;
   }

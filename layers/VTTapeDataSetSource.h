@@ -40,6 +40,10 @@ class TVTTapeDataSetSource : public vtplatform::TVTByteSource {
   std::vector<TRestart> FRestarts;   // ascending; the first is the data's start
   int64_t FMadeTo = 0;               // the restarts cover the bytes made so far up to here
   int64_t FTotal = -1;
-  std::vector<uint8_t> FWin;         // the bytes [FWinPos, FWinPos + FWin.size())
+  // Room for n more bytes in the window (it grows, never shrinks: no clearing of bytes that
+  // are written over anyway); returns where they go.
+  uint8_t* Room(size_t n);
+  std::vector<uint8_t> FWin;         // the bytes [FWinPos, FWinPos + FWinLen) in its first FWinLen
+  size_t FWinLen = 0;
   int64_t FWinPos = 0;
 };

@@ -21,6 +21,11 @@ size_t TVTFileSource::ReadAt(int64_t pos, void* dst, size_t n) {
   return FStream->Read(dst, n);
 }
 
+size_t TVTFileSource::ReadAtDirect(int64_t pos, void* dst, size_t n) {
+  if (pos < 0 || pos >= FSize || n == 0) return 0;
+  return FStream->ReadAtDirect(pos, dst, n);
+}
+
 size_t TVTMemorySource::ReadAt(int64_t pos, void* dst, size_t n) {
   if (pos < 0 || pos >= Size()) return 0;
   const size_t k = std::min(n, FBytes.size() - static_cast<size_t>(pos));
@@ -43,6 +48,13 @@ size_t TVTRangeSource::ReadAt(int64_t pos, void* dst, size_t n) {
   return FParent->ReadAt(FOffset + pos, dst, n);
 }
 
+size_t TVTRangeSource::ReadAtDirect(int64_t pos, void* dst, size_t n) {
+  if (pos < 0 || pos >= FLength) return 0;
+  const uint64_t left = static_cast<uint64_t>(FLength - pos);
+  if (n > left) n = static_cast<size_t>(left);
+  return FParent->ReadAtDirect(FOffset + pos, dst, n);
+}
+
 namespace {
 
 // A file of the temporary folder, read as a source and removed when the source goes.
@@ -62,6 +74,7 @@ class TTempFileSource : public TVTByteSource {
   }
   int64_t Size() const override { return FFile->Size(); }
   size_t ReadAt(int64_t pos, void* dst, size_t n) override { return FFile->ReadAt(pos, dst, n); }
+  size_t ReadAtDirect(int64_t pos, void* dst, size_t n) override { return FFile->ReadAtDirect(pos, dst, n); }
 
  private:
   std::wstring FPath;

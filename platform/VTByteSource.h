@@ -23,6 +23,9 @@ class TVTByteSource {
   virtual size_t ReadAt(int64_t pos, void* dst, size_t n) = 0;
   // Reads exactly n bytes at pos; false (nothing promised of dst) when the source ends before.
   bool ReadFully(int64_t pos, void* dst, size_t n) { return ReadAt(pos, dst, n) == n; }
+  // The same, for small reads far apart (headers between large blocks that are skipped): a
+  // source that buffers reads just these bytes instead of filling its buffer around them.
+  virtual size_t ReadAtDirect(int64_t pos, void* dst, size_t n) { return ReadAt(pos, dst, n); }
 };
 
 using TVTByteSourcePtr = std::shared_ptr<TVTByteSource>;
@@ -34,6 +37,7 @@ class TVTFileSource : public TVTByteSource {
   ~TVTFileSource() override;
   int64_t Size() const override { return FSize; }
   size_t ReadAt(int64_t pos, void* dst, size_t n) override;
+  size_t ReadAtDirect(int64_t pos, void* dst, size_t n) override;
   const std::wstring& Path() const { return FPath; }
 
  private:
@@ -60,6 +64,7 @@ class TVTRangeSource : public TVTByteSource {
   TVTRangeSource(TVTByteSourcePtr parent, int64_t offset, int64_t length);
   int64_t Size() const override { return FLength; }
   size_t ReadAt(int64_t pos, void* dst, size_t n) override;
+  size_t ReadAtDirect(int64_t pos, void* dst, size_t n) override;
 
  private:
   TVTByteSourcePtr FParent;

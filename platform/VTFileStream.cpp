@@ -322,6 +322,29 @@ void TVTFileStream::Seek(int64_t pos) {
   FBufPos = pos;
 }
 
+size_t TVTFileStream::ReadAtDirect(int64_t pos, void* dst, size_t n) {
+  CheckOpen();
+  if (FMode != TMode::Read)
+    throw EVTPlatformError("File " + ToUtf8(FName) + " is not open for reading");
+  if (pos < 0) throw EVTPlatformError("Cannot seek before the start of file " + ToUtf8(FName));
+  if (pos >= FBufPos && pos + static_cast<int64_t>(n) <= FBufPos + static_cast<int64_t>(FEnd)) {
+    FCur = static_cast<size_t>(pos - FBufPos);
+    return Read(dst, n);
+  }
+  StopReadAhead();
+  RawSeek(pos);
+  uint8_t* out = static_cast<uint8_t*>(dst);
+  size_t done = 0;
+  while (done < n) {
+    const size_t got = RawRead(out + done, n - done);
+    if (got == 0) break;
+    done += got;
+  }
+  FBufPos = pos + static_cast<int64_t>(done);
+  FCur = FEnd = 0;
+  return done;
+}
+
 size_t TVTFileStream::ReadSlow(uint8_t* dst, size_t n) {
   CheckOpen();
   if (FMode != TMode::Read)

@@ -39,6 +39,9 @@ class TVTFileStream {
   int64_t Position() const { return FBufPos + static_cast<int64_t>(FCur); }
   int64_t Size();
   void Seek(int64_t pos);
+  // Reads up to n bytes at pos: from the buffer when it holds them all, else straight from
+  // the system, without filling the buffer (small reads far apart). Moves the position past them.
+  size_t ReadAtDirect(int64_t pos, void* dst, size_t n);
 
   // Reads up to n bytes; returns how many were read (fewer only at the end of the file).
   size_t Read(void* dst, size_t n) {

@@ -34,9 +34,9 @@ TChunkReader::TChunkReader(vtplatform::TVTByteSource& src, int64_t pos, size_t b
                                                     static_cast<int64_t>(kHeaderSize))));
 }
 
-void TChunkReader::Fill(int64_t pos) {
+void TChunkReader::Fill(int64_t pos, size_t len) {
   FBufStart = pos;
-  FBufLen = FSrc.ReadAt(pos, FBuf.data(), FBuf.size());
+  FBufLen = len < FBuf.size() ? FSrc.ReadAtDirect(pos, FBuf.data(), len) : FSrc.ReadAt(pos, FBuf.data(), FBuf.size());
 }
 
 bool TChunkReader::Next(TChunk& c) {
@@ -46,7 +46,10 @@ bool TChunkReader::Next(TChunk& c) {
     throw EVTFormatError("Tape image: the chunk header at offset " + std::to_string(pos) + " is cut short (the image ends " +
                          std::to_string(FSize - pos) + " bytes after it starts)");
   if (pos < FBufStart || pos + static_cast<int64_t>(kHeaderSize) > FBufStart + static_cast<int64_t>(FBufLen)) {
-    Fill(pos);
+    // Skipping the data of large blocks: a window that holds the header and a label's bytes.
+    // Among small chunks the whole buffer, so that many headers come with one read.
+    constexpr size_t kSkipWindow = 1024;
+    Fill(pos, FSkipData && FHavePrev && FPrevLen >= kSkipWindow ? kSkipWindow : FBuf.size());
     if (FBufLen < kHeaderSize)
       throw EVTFormatError("Tape image: the chunk header at offset " + std::to_string(pos) + " cannot be read");
   }

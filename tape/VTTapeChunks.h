@@ -34,14 +34,24 @@ class TChunkReader {
  public:
   TChunkReader(vtplatform::TVTByteSource& src, int64_t pos, size_t bufSize = 256 * 1024);
 
+  // For walks that need the headers and not the data: after a large chunk the next header is
+  // read with a small window, so the data of large blocks is skipped rather than read.
+  void SetSkipData(bool skip) { FSkipData = skip; }
+
   // The next chunk; false when the image ends exactly here.
   bool Next(TChunk& c);
   // Appends the data of c (the chunk Next just gave) to out.
   void AppendData(const TChunk& c, std::vector<uint8_t>& out);
+  // The data of c where the buffer holds all of it (valid until the next call); else null.
+  const uint8_t* BufferedData(const TChunk& c) const {
+    const int64_t start = c.Offset + static_cast<int64_t>(kHeaderSize);
+    if (start < FBufStart || start + c.Len > FBufStart + static_cast<int64_t>(FBufLen)) return nullptr;
+    return FBuf.data() + (start - FBufStart);
+  }
   int64_t Pos() const { return FPos; }
 
  private:
-  void Fill(int64_t pos);
+  void Fill(int64_t pos, size_t len);
 
   vtplatform::TVTByteSource& FSrc;
   int64_t FSize;
@@ -49,6 +59,7 @@ class TChunkReader {
   std::vector<uint8_t> FBuf;
   int64_t FBufStart = 0;
   size_t FBufLen = 0;
+  bool FSkipData = false;
   bool FHavePrev = false;
   uint32_t FPrevLen = 0;
 };

@@ -195,6 +195,7 @@ void TVTTapeImage::ApplyLabel(const uint8_t* p, bool ascii, bool& headerGroup) {
 void TVTTapeImage::Walk() {
   enum class TSeg { Empty, Label, Data };
   TChunkReader rd(*FSrc, 0);
+  rd.SetSkipData(true);
   TSeg seg = TSeg::Empty;       // what the blocks since the last tapemark are
   TVTTapeFile cur;              // the data file being counted
   bool headerGroup = false;     // the current label group announces a data set

@@ -53,6 +53,22 @@ void TVTTapeImage::BlocksOf(const TVTTapeFile& f, const TBlockFn& onBlock) {
       throw EVTFormatError(Where(f, offset) + "the chunk at offset " + std::to_string(c.Offset) +
                            " is compressed otherwise than the block");
     }
+    // The block's bytes, decompressed where compressed, to onBlock; false: stop.
+    auto finish = [&](const uint8_t* data, size_t len) {
+      inBlock = false;
+      ++done;
+      if (!comp) return onBlock(data, len, offset);
+      std::string why;
+      if (!vttape::Decompress(comp, data, len, plain, kMaxBlock, why)) throw EVTFormatError(Where(f, offset) + why);
+      return onBlock(plain.data(), plain.size(), offset);
+    };
+    // A block of one chunk is handed out from the reader's buffer, without a copy.
+    if ((f1 & vttape::kStartOfBlock) && (f1 & vttape::kEndOfBlock)) {
+      if (const uint8_t* data = rd.BufferedData(c)) {
+        if (!finish(data, c.Len)) return;
+        continue;
+      }
+    }
     if (stored.size() + c.Len > kMaxBlock)
       throw EVTFormatError(Where(f, offset) + "the block is longer than " + std::to_string(kMaxBlock) + " bytes");
     try {
@@ -61,16 +77,7 @@ void TVTTapeImage::BlocksOf(const TVTTapeFile& f, const TBlockFn& onBlock) {
       throw EVTFormatError(Where(f, offset) + e.what());
     }
     if (!(f1 & vttape::kEndOfBlock)) continue;
-    inBlock = false;
-    ++done;
-    if (comp) {
-      std::string why;
-      if (!vttape::Decompress(comp, stored.data(), stored.size(), plain, kMaxBlock, why))
-        throw EVTFormatError(Where(f, offset) + why);
-      if (!onBlock(plain.data(), plain.size(), offset)) return;
-    } else {
-      if (!onBlock(stored.data(), stored.size(), offset)) return;
-    }
+    if (!finish(stored.data(), stored.size())) return;
   }
 }
 

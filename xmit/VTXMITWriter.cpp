@@ -68,8 +68,12 @@ void TVTXMITWriter::Segments(const uint8_t* data, size_t len, bool control) {
 
 void TVTXMITWriter::AppendSegments(std::vector<uint8_t>& out, const uint8_t* data, size_t len, bool control) {
   const size_t start = out.size();
-  out.resize(start + len + 2 * (len / 253 + 1));
-  uint8_t* o = out.data() + start;
+  out.resize(start + SegmentedSize(len));
+  out.resize(start + PutSegments(out.data() + start, data, len, control));
+}
+
+size_t TVTXMITWriter::PutSegments(uint8_t* out, const uint8_t* data, size_t len, bool control) {
+  uint8_t* o = out;
   size_t done = 0;
   do {
     const size_t n = std::min<size_t>(253, len - done);
@@ -79,7 +83,7 @@ void TVTXMITWriter::AppendSegments(std::vector<uint8_t>& out, const uint8_t* dat
     o += n + 2;
     done += n;
   } while (done < len);
-  out.resize(static_cast<size_t>(o - out.data()));
+  return static_cast<size_t>(o - out);
 }
 
 void TVTXMITWriter::Header(const std::wstring& fromNode, const std::wstring& fromUser,

@@ -44,6 +44,9 @@ class TVTXMITWriter {
   // Appends one record's segments to out (what Record writes, for callers that collect the
   // bytes themselves).
   static void AppendSegments(std::vector<uint8_t>& out, const uint8_t* data, size_t len, bool control = false);
+  // The same into out, which has room for SegmentedSize(len) bytes; returns the bytes written.
+  static size_t PutSegments(uint8_t* out, const uint8_t* data, size_t len, bool control = false);
+  static size_t SegmentedSize(size_t len) { return len + 2 * (len / 253 + 1); }
   // The EBCDIC (code page 037) bytes of ASCII text; other characters become '?'.
   static std::vector<uint8_t> Ebcdic(const std::wstring& s);
 

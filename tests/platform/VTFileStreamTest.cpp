@@ -128,6 +128,41 @@ TEST(VTFileStream, SeeksInsideAndOutsideTheBuffer) {
   }
 }
 
+// Direct reads (small reads far apart) mixed with buffered ones on one stream: each gives the
+// bytes at its place, and a buffered read after a direct one goes on right behind it.
+TEST(VTFileStream, DirectReadsMixWithBufferedReads) {
+  TTempDir dir;
+  const std::wstring path = dir.File(L"direct.bin");
+  const std::vector<uint8_t> data = Pattern(1000);
+  WriteFile(path, data);
+  struct TStep {
+    bool direct;
+    int64_t pos;   // direct: where; buffered: -1 reads on where the stream stands
+    size_t want, expect;
+  };
+  const TStep steps[] = {
+      {false, 0, 4, 4},   {true, 2, 6, 6},    {false, -1, 8, 8}, {true, 700, 3, 3},  {false, -1, 20, 20},
+      {true, 5, 40, 40},  {true, 990, 20, 10}, {true, 1000, 4, 0}, {false, 100, 1, 1}, {true, 101, 2, 2},
+      {false, -1, 3, 3},
+  };
+  TVTFileStream f(path, TMode::Read, kSmallBuffer);
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(std::string(s.direct ? "direct " : "read ") + std::to_string(s.pos));
+    const int64_t at = s.pos >= 0 ? s.pos : f.Position();
+    std::vector<uint8_t> buf(s.want, 0xEE);
+    size_t n;
+    if (s.direct) {
+      n = f.ReadAtDirect(at, buf.data(), s.want);
+    } else {
+      if (s.pos >= 0) f.Seek(s.pos);
+      n = f.Read(buf.data(), s.want);
+    }
+    ASSERT_EQ(n, s.expect);
+    EXPECT_EQ(f.Position(), at + static_cast<int64_t>(n));
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(buf[i], data[static_cast<size_t>(at) + i]) << "byte " << i;
+  }
+}
+
 TEST(VTFileStream, SeekInsideTheBufferKeepsTheBufferedBytes) {
   TTempDir dir;
   const std::wstring path = dir.File(L"keep.bin");
