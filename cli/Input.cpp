@@ -46,47 +46,8 @@ TVTXMIParser& OpenDataSet(TOpened& o, TVTLayerNode** node) {
   return n.DataSet();
 }
 
-
 // JSON text, one output line per line of it.
 void JsonOut(const TJsonWriter& w, TOutput& out) {
   for (const std::string& l : SplitLines(w.Text())) out.Line(vtstr::AsciiToWide(l));
-}
-
-namespace {
-std::wstring Hex(uint32_t v, int digits) {
-  static const wchar_t* kDigits = L"0123456789ABCDEF";
-  std::wstring s(static_cast<size_t>(digits), L'0');
-  for (int i = 0; i < digits; ++i) {
-    s[static_cast<size_t>(digits - 1 - i)] = kDigits[(v >> (4 * i)) & 15];
-  }
-  return s;
-}
-}  // namespace
-
-std::wstring OrgText(uint32_t dsorg) {
-  switch (dsorg) {
-    case 0x4000: return L"PS";
-    case 0x0200: return L"PO";
-    case 0x0008: return L"VSAM";
-    default: return L"X'" + Hex(dsorg, 4) + L"'";
-  }
-}
-
-std::wstring UnloadText(TVTUnloadType t) {
-  switch (t) {
-    case TVTUnloadType::utPDS: return L"PDS";
-    case TVTUnloadType::utPDSE: return L"PDSE";
-    default: return L"sequential";
-  }
-}
-
-bool Partitioned(const TVTXMIParser& p) { return p.UnloadType() != TVTUnloadType::utSeq; }
-
-int32_t MemberCountOf(const TVTXMIParser& p) {
-  return p.DataSetINMR03() != nullptr ? p.MemberCount() : 0;
-}
-
-std::wstring RecordFormatOf(const TVTXMIParser& p) {
-  return p.DataSetINMR02() != nullptr ? p.RecordFormat() : std::wstring();
 }
 

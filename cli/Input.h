@@ -11,6 +11,7 @@
 
 #include "cli/Commands.h"
 #include "layers/VTLayer.h"
+#include "layers/VTLayerFacts.h"
 
 // The translation the command line chose, for every data set the command opens.
 std::function<void(TVTXMIParser&)> ParserSetup(const TUnfurlCommand& c);
@@ -56,8 +57,3 @@ std::vector<TString> SplitLines(const TString& t) {
 }
 // JSON text, one output line per line of it.
 void JsonOut(const TJsonWriter& w, TOutput& out);
-std::wstring OrgText(uint32_t dsorg);
-std::wstring UnloadText(TVTUnloadType t);
-bool Partitioned(const TVTXMIParser& p);
-int32_t MemberCountOf(const TVTXMIParser& p);
-std::wstring RecordFormatOf(const TVTXMIParser& p);
