@@ -33,18 +33,18 @@ void TreeJson(TJsonWriter& w, TVTLayerNode& n, bool& failed) {
       }
     }
     if (n.HasDataSet()) {
-      TVTXMIParser& p = n.DataSet();
+      const TVTDataSetFacts f = DataSetFactsOf(n);
       w.Key(L"data_set");
       w.BeginObject();
-      w.Field(L"dsname", p.DSName());
-      w.Field(L"organisation", OrgText(p.DSORG()));
-      w.Field(L"recfm", RecordFormatOf(p));
-      w.Field(L"lrecl", static_cast<int64_t>(p.LRECL()));
-      w.Field(L"unload_type", UnloadText(p.UnloadType()));
-      if (Partitioned(p)) {
-        w.Field(L"members", static_cast<int64_t>(MemberCountOf(p)));
+      w.Field(L"dsname", f.DSName);
+      w.Field(L"organisation", OrgText(f.DSORG));
+      w.Field(L"recfm", f.RECFM);
+      w.Field(L"lrecl", static_cast<int64_t>(f.LRECL));
+      w.Field(L"unload_type", UnloadText(f.Unload));
+      if (f.Unload != TVTUnloadType::utSeq) {
+        w.Field(L"members", f.Members);
       } else {
-        w.Field(L"records", p.SeqRecordCount());
+        w.Field(L"records", f.Records);
       }
       w.FieldBool(L"synthetic", n.SyntheticDataSet());
       w.EndObject();

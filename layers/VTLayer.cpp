@@ -210,6 +210,8 @@ void TVTLayerNode::OpenTapeFile() {
   FDataSource = std::make_shared<TVTTapeDataSetSource>(tape, FTapeFile, FName, [&tree](uint64_t n) { tree.Expand(n); });
   FKind = TVTLayerKind::lkXMIT;
   FSynthetic = true;
+  FTapeSequential = !copyr1;
+  FTapeInfo = TapeDataSetInfo(FTapeFile, FName, head.empty() ? nullptr : head.data(), head.size());
   if (FSize < 0) FSize = static_cast<int64_t>(FTapeFile.StoredBytes);
 }
 
@@ -296,6 +298,14 @@ bool TVTLayerNode::HasDataSet() {
   return FDataSource != nullptr;
 }
 
+bool TVTLayerNode::QuickSequentialFacts(TVTXMITDataSetInfo& info, int64_t& records) {
+  if (FRole != TVTNodeRole::nrTapeFile || FTapeFile.KnownRecords < 0) return false;
+  if (Kind() != TVTLayerKind::lkXMIT || !FSynthetic || !FTapeSequential) return false;
+  info = FTapeInfo;
+  records = FTapeFile.KnownRecords;
+  return true;
+}
+
 TVTXMIParser& TVTLayerNode::DataSet() {
   if (FParser) return *FParser;
   if (!HasDataSet()) {
@@ -362,6 +372,8 @@ void TVTLayerNode::ExpandAll() {
       c->FTapeFile = f;
       add(std::move(c));
     }
+  } else if (FRole == TVTNodeRole::nrTapeFile && FTapeSequential && HasDataSet()) {
+    // Its records were looked at when it opened: had they held a layer, the node would be that.
   } else if (HasDataSet()) {
     TVTXMIParser& p = DataSet();
     if (p.UnloadType() == TVTUnloadType::utSeq) {

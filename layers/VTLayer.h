@@ -21,6 +21,7 @@
 #include "platform/VTByteSource.h"
 #include "tape/VTTapeImage.h"
 #include "xmit/VTXMIParser.h"
+#include "xmit/VTXMITWriter.h"
 #include "zip/VTZipArchive.h"
 
 enum class TVTLayerKind { lkNone, lkXMIT, lkZip, lkAWS, lkHET, lkTerse };
@@ -81,6 +82,11 @@ class TVTLayerNode {
   TVTXMIParser& DataSet();
   // The data set was read from a tape file or a TERSE file (presented as a transmission).
   bool SyntheticDataSet() { return HasDataSet() && FSynthetic; }
+  // A tape file's sequential data set described without reading it through: its name and
+  // format as its data set would give them, and its record count, which the tape's block
+  // lengths give for fixed-length and undefined formats. False where only DataSet() can tell
+  // (any other node, a library unload, variable-length or compressed records).
+  bool QuickSequentialFacts(TVTXMITDataSetInfo& info, int64_t& records);
   // The node's size in bytes (a ZIP entry's uncompressed size, a member's data size...); -1 unknown.
   int64_t Size() const { return FSize; }
 
@@ -143,6 +149,9 @@ class TVTLayerNode {
   TVTZipEntry FZipEntry;
   TVTTapeFile FTapeFile;
   std::wstring FMember;
+  // A tape file's sequential data set: what its first record says of it.
+  bool FTapeSequential = false;
+  TVTXMITDataSetInfo FTapeInfo;
 };
 
 class TVTLayerTree {

@@ -2,6 +2,7 @@
 #include "layers/VTLayerFacts.h"
 
 #include "common/VTStrUtils.h"
+#include "xmit/VTXMIRecords.h"
 #include "tape/VTTapeImage.h"
 #include "zip/VTZipArchive.h"
 
@@ -76,16 +77,43 @@ std::wstring Count(int64_t n, const wchar_t* one, const wchar_t* many) {
 }  // namespace
 
 // What the tree says of a data set: its name, organisation, format and size.
-std::wstring DataSetFacts(TVTXMIParser& p) {
-  std::wstring s = p.DSName().empty() ? std::wstring(L"(no name)") : p.DSName();
-  s += L"  " + OrgText(p.DSORG());
-  const std::wstring recfm = RecordFormatOf(p);
-  if (!recfm.empty()) s += L" " + recfm + L" " + vtstr::IntToStr(p.LRECL());
+TVTDataSetFacts DataSetFactsOf(TVTXMIParser& p) {
+  TVTDataSetFacts f;
+  f.DSName = p.DSName();
+  f.DSORG = p.DSORG();
+  f.RECFM = RecordFormatOf(p);
+  f.LRECL = p.LRECL();
+  f.Unload = p.UnloadType();
   if (Partitioned(p)) {
-    s += L"  " + Count(MemberCountOf(p), L"member", L"members");
-    if (p.UnloadType() == TVTUnloadType::utPDSE) s += L" (PDSE)";
+    f.Members = MemberCountOf(p);
   } else {
-    s += L"  " + Count(p.SeqRecordCount(), L"record", L"records");
+    f.Records = p.SeqRecordCount();
+  }
+  return f;
+}
+
+TVTDataSetFacts DataSetFactsOf(TVTLayerNode& n) {
+  TVTXMITDataSetInfo info;
+  int64_t records = 0;
+  if (!n.Guard([&] { return n.QuickSequentialFacts(info, records); })) return DataSetFactsOf(n.DataSet());
+  TVTDataSetFacts f;
+  f.DSName = info.DSName;
+  f.DSORG = info.DSORG;
+  f.RECFM = DecodeRECFM(info.RECFM);
+  f.LRECL = static_cast<int32_t>(info.LRECL);
+  f.Records = records;
+  return f;
+}
+
+std::wstring DataSetFacts(const TVTDataSetFacts& f) {
+  std::wstring s = f.DSName.empty() ? std::wstring(L"(no name)") : f.DSName;
+  s += L"  " + OrgText(f.DSORG);
+  if (!f.RECFM.empty()) s += L" " + f.RECFM + L" " + vtstr::IntToStr(f.LRECL);
+  if (f.Unload != TVTUnloadType::utSeq) {
+    s += L"  " + Count(f.Members, L"member", L"members");
+    if (f.Unload == TVTUnloadType::utPDSE) s += L" (PDSE)";
+  } else {
+    s += L"  " + Count(f.Records, L"record", L"records");
   }
   return s;
 }
@@ -125,6 +153,6 @@ std::wstring LayerNodeFacts(TVTLayerNode& n) {
       break;
   }
   if (n.TapeFile() == nullptr) s += LayerKindName(k) + L", ";
-  return s + DataSetFacts(n.DataSet());
+  return s + DataSetFacts(DataSetFactsOf(n));
 }
 

@@ -23,10 +23,26 @@ std::wstring LayerRoleText(TVTNodeRole r);
 // A short key of the kind: "xmit", "zip", "aws", "het", "terse", "data".
 std::wstring LayerKindKey(TVTLayerKind k);
 
+// What the tools show of a data set.
+struct TVTDataSetFacts {
+  std::wstring DSName;
+  uint32_t DSORG = 0;
+  std::wstring RECFM;  // empty when the data set carries none
+  int32_t LRECL = 0;
+  TVTUnloadType Unload = TVTUnloadType::utSeq;
+  int64_t Members = 0;  // a library's
+  int64_t Records = 0;  // a sequential data set's
+};
+TVTDataSetFacts DataSetFactsOf(TVTXMIParser& p);
+// The node's data set (HasDataSet): a tape file's sequential data set from its blocks'
+// lengths where they tell (no need to read it through), else from the loaded data set.
+TVTDataSetFacts DataSetFactsOf(TVTLayerNode& n);
+
 // "12,345 bytes", "1 byte".
 std::wstring ByteCountText(int64_t n);
 // A data set: "A.B.C  PO FB 80  38 members", "A.B.C  PS FB 80  1,234 records".
-std::wstring DataSetFacts(TVTXMIParser& p);
+std::wstring DataSetFacts(const TVTDataSetFacts& f);
+inline std::wstring DataSetFacts(TVTXMIParser& p) { return DataSetFacts(DataSetFactsOf(p)); }
 // A node: what it is and holds, as one line ("tape file 2 (VS 3136 3140)  A.B.C  PO FB 80  20
 // members", "ZIP archive, 3 entries", "file, 1,024 bytes"). Opens the node (and its data set)
 // as far as needed; raises EVTLayerError when that fails.

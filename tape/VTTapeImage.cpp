@@ -295,6 +295,7 @@ void TVTTapeImage::Walk() {
       if (seg == TSeg::Data) {
         cur = TVTTapeFile();
         cur.Offset = blockOffset;
+        cur.KnownRecords = 0;
       }
     }
     if (seg == TSeg::Label) {
@@ -302,6 +303,19 @@ void TVTTapeImage::Walk() {
     } else {
       ++cur.Blocks;
       cur.StoredBytes += blockStored;
+      if (cur.KnownRecords >= 0) {
+        // The label the file will get (see addFile) says how its blocks are cut.
+        const std::wstring recfm = expectData && !FPending.RECFM.empty() ? FPending.RECFM : std::wstring(L"U");
+        if (blockStored == 0) {
+          cur.KnownRecords = -1;  // an empty block: left to the record readers
+        } else if (recfm[0] == L'U') {
+          ++cur.KnownRecords;
+        } else if (recfm[0] == L'F' && FPending.LRECL > 0 && !blockComp) {
+          cur.KnownRecords += static_cast<int64_t>((blockStored + FPending.LRECL - 1) / FPending.LRECL);
+        } else {
+          cur.KnownRecords = -1;
+        }
+      }
     }
   }
   if (inBlock)

@@ -29,6 +29,10 @@ struct TVTTapeFile {
   int64_t Offset = 0;          // image offset of the header of the file's first data block
   uint64_t Blocks = 0;         // data blocks
   uint64_t StoredBytes = 0;    // the blocks' bytes as stored (compressed where compressed)
+  // The logical records, where the walk knows them from the blocks' lengths alone: F/FB files
+  // whose blocks are stored uncompressed (LRECL-byte pieces, a short last one counted), U files
+  // and files without labels (a record a block); -1 otherwise (V formats, compressed F blocks).
+  int64_t KnownRecords = -1;
 };
 
 using TVTTapeDataFn = std::function<bool(const uint8_t* data, size_t len)>;  // false stops

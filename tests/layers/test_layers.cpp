@@ -14,6 +14,7 @@
 #include "layers/VTLayer.h"
 #include "platform/VTPlatform.h"
 #include "support/TapeWriter.h"
+#include "layers/VTLayerFacts.h"
 #include "support/XmitWriter.h"
 #include "support/ZipWriter.h"
 
@@ -438,6 +439,68 @@ TEST_P(LayerTape, LargeDataSetsReadInAnyOrder) {
     EXPECT_EQ(n, 40000);
     EXPECT_EQ(last.substr(0, 12), L"RECORD 39999");
   }
+}
+
+// What the tree says of a tape's sequential data sets without reading them through (record
+// counts from the blocks' lengths) is what the loaded data set says: fixed-length files with
+// full and short blocks and a short last record, an unblocked one, undefined and unlabelled
+// files; variable-length and compressed fixed-length files are left to the load.
+TEST_P(LayerTape, QuickFactsAgreeWithTheLoadedDataSet) {
+  TTempDir tmp;
+  std::vector<std::string> text;
+  for (int i = 0; i < 23; ++i) text.push_back("LINE " + std::to_string(i));
+  const std::vector<Bytes> fixed = vttest::FixedRecords(text, 80);
+  std::vector<Bytes> shortLast = vttest::BlockFixed(fixed, 80, 800);
+  shortLast.back().resize(shortLast.back().size() - 30);  // the last record cut to 50 bytes
+  std::vector<Bytes> undefined = {Bytes(100, 0xC1), Bytes(7, 0xC2), Bytes(3000, 0xC3)};
+  std::vector<Bytes> variable;
+  for (int i = 0; i < 3; ++i) {
+    Bytes b = {0, 16, 0, 0, 0, 12, 0, 0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8};
+    variable.push_back(b);
+  }
+  const bool compressed = GetParam() != vttest::tapew::TComp::None;
+  struct TCase {
+    const char* name;
+    char recfm, attr;
+    uint32_t blk, lrecl;
+    std::vector<Bytes> blocks;
+    bool quick;  // the blocks' lengths tell the records
+  };
+  const std::vector<TCase> cases = {
+      {"FB.FULL", 'F', 'B', 800, 80, vttest::BlockFixed(fixed, 80, 800), !compressed},
+      {"FB.SHORT", 'F', 'B', 800, 80, shortLast, !compressed},
+      {"F.UNBLOCKED", 'F', ' ', 80, 80, vttest::BlockFixed(fixed, 80, 80), !compressed},
+      {"U.BLOCKS", 'U', ' ', 32760, 0, undefined, true},
+      {"VB.RECORDS", 'V', 'B', 32760, 32756, variable, false},
+  };
+  std::vector<vttest::tapew::TDataSet> sets;
+  for (const TCase& c : cases) sets.push_back({c.name, c.recfm, c.blk, c.lrecl, ' ', c.attr, c.blocks});
+  TVTLayerTree tree(Write(tmp, L"quick.aws", vttest::tapew::LabelledTape(sets, GetParam())));
+  ASSERT_EQ(tree.Root().Children().size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    TVTLayerNode& n = *tree.Root().Children()[i];
+    TVTXMITDataSetInfo info;
+    int64_t records = -1;
+    EXPECT_EQ(n.QuickSequentialFacts(info, records), cases[i].quick);
+    const TVTDataSetFacts quick = DataSetFactsOf(n);
+    const TVTDataSetFacts loaded = DataSetFactsOf(n.DataSet());
+    EXPECT_EQ(DataSetFacts(quick), DataSetFacts(loaded));
+    EXPECT_EQ(quick.Records, loaded.Records);
+    if (cases[i].quick) {
+      EXPECT_EQ(records, loaded.Records);
+    }
+  }
+
+  // A tape without labels: each block is a record.
+  vttest::tapew::TTapeWriter w(GetParam());
+  for (const Bytes& b : undefined) w.Block(b);
+  w.Tapemark();
+  w.Tapemark();
+  TVTLayerTree bare(Write(tmp, L"bare.aws", w.Out));
+  TVTLayerNode& file = *bare.Root().Children().at(0);
+  EXPECT_EQ(DataSetFactsOf(file).Records, 3);
+  EXPECT_EQ(DataSetFacts(DataSetFactsOf(file)), DataSetFacts(DataSetFactsOf(file.DataSet())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compression, LayerTape,
