@@ -8,8 +8,6 @@
 
 #include "platform/VTPlatform.h"
 #include "shellext/UnfurlLogic.h"
-#include "xmit/VTXMIExtract.h"
-#include "xmit/VTXMIParser.h"
 
 namespace unfurl {
 
@@ -25,14 +23,6 @@ namespace {
 // The COM server's counters: the only state shared between objects.
 LONG gObjectCount = 0;
 LONG gLockCount = 0;
-
-std::wstring MessageText(const std::exception& e) {
-  try {
-    return vtplatform::FromUtf8(e.what());
-  } catch (...) {
-    return L"Unexpected error";
-  }
-}
 
 // The type library the DLL carries (resource TYPELIB 1), not registered by loading.
 HRESULT LoadOwnTypeLib(ITypeLib** lib) {
@@ -207,7 +197,7 @@ STDMETHODIMP TUnfurlContextMenu::Invoke(DISPID dispIdMember, REFIID riid, LCID, 
                     pDispParams, pVarResult, pExcepInfo, puArgErr);
 }
 
-// Steps 2 to 6 of Initialize: the selection from the data object, then the parse.
+// Steps 2 to 6 of Initialize: the selection from the data object, then what the file is.
 HRESULT TUnfurlContextMenu::AcceptSelection(IDataObject* lpdobj) {
   FORMATETC fmt = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
   STGMEDIUM medium = {};
@@ -224,18 +214,25 @@ HRESULT TUnfurlContextMenu::AcceptSelection(IDataObject* lpdobj) {
     } else {
       FFileName.clear();
     }
-    if (!FFileName.empty() && !IsAcceptedFileName(FFileName)) FFileName.clear();
+    // A file of another name is judged by its first bytes: never one that reading would
+    // fetch from elsewhere.
+    if (!FFileName.empty() && !IsAcceptedFileName(FFileName) &&
+        !MayReadContent(GetFileAttributesW(FFileName.c_str())))
+      FFileName.clear();
+    FSelection = TUnfurlSelection();
     if (!FFileName.empty()) {
-      hr = S_OK;
-      try {
-        TVTXMIParser parser;
-        parser.LoadXMIFile(FFileName);
-        FDSName = parser.DSName();
-      } catch (...) {
-        // Any failure to load (not an XMIT file, unreadable, damaged) refuses the file.
-        FDSName.clear();
-        hr = E_FAIL;
-        MessageBoxW(nullptr, kParseFailedText, kCaption, MB_OK);
+      TUnfurlSelection selection(FFileName);
+      switch (selection.Examine()) {
+        case TUnfurlOffer::uoOffered:
+          FSelection = selection;
+          hr = S_OK;
+          break;
+        case TUnfurlOffer::uoParseFailed:
+          // A file named as a transmission that does not load (damaged, unreadable, other).
+          MessageBoxW(nullptr, kParseFailedText, kCaption, MB_OK);
+          break;
+        case TUnfurlOffer::uoRefused:
+          break;
       }
     }
   } catch (...) {
@@ -256,9 +253,9 @@ STDMETHODIMP TUnfurlContextMenu::QueryContextMenu(HMENU hmenu, UINT indexMenu, U
   try {
     HMENU popup = CreatePopupMenu();
     if (!popup) return E_FAIL;
-    const std::wstring extractTo = ExtractToMenuText(FDSName);
-    InsertMenuW(popup, 0, MF_BYPOSITION | MF_STRING, idCmdFirst, kExtractHereText);
-    InsertMenuW(popup, 1, MF_BYPOSITION | MF_STRING, idCmdFirst + 1, extractTo.c_str());
+    const std::vector<std::wstring> texts = FSelection.MenuTexts();
+    for (UINT i = 0; i < texts.size(); ++i)
+      InsertMenuW(popup, i, MF_BYPOSITION | MF_STRING, idCmdFirst + i, texts[i].c_str());
 
     std::wstring text = kMenuText;
     MENUITEMINFOW item = {};
@@ -274,7 +271,7 @@ STDMETHODIMP TUnfurlContextMenu::QueryContextMenu(HMENU hmenu, UINT indexMenu, U
   } catch (...) {
     return E_FAIL;
   }
-  return MAKE_HRESULT(SEVERITY_SUCCESS, 0, kCommandCount);
+  return MAKE_HRESULT(SEVERITY_SUCCESS, 0, FSelection.CommandCount());
 }
 
 STDMETHODIMP TUnfurlContextMenu::GetCommandString(UINT_PTR, UINT uType, UINT*, CHAR* pszName,
@@ -288,16 +285,11 @@ STDMETHODIMP TUnfurlContextMenu::GetCommandString(UINT_PTR, UINT uType, UINT*, C
 }
 
 void TUnfurlContextMenu::Extract(HWND owner, unsigned offset) {
-  std::wstring message;
-  {
-    TVTXMIParser parser;  // closes the file when it goes, also on an error
-    parser.LoadXMIFile(FFileName);
-    message = ExtractAllMembers(parser, vtplatform::ExtractFileDir(FFileName),
-                                SubfolderForCommand(offset));
-  }
+  // The file is opened again for the command and closed before the box shows.
+  const TUnfurlOutcome outcome = FSelection.Run(offset);
   // The completion message is information; "Unknown Extract Type" a plain box.
-  const bool unknownType = message == L"Unknown Extract Type";
-  MessageBoxW(owner, message.c_str(), kCaption, unknownType ? MB_OK : MB_OK | MB_ICONINFORMATION);
+  MessageBoxW(owner, outcome.Text.c_str(), kCaption,
+              outcome.Information ? MB_OK | MB_ICONINFORMATION : MB_OK);
 }
 
 STDMETHODIMP TUnfurlContextMenu::InvokeCommand(CMINVOKECOMMANDINFO* lpici) {
@@ -307,7 +299,8 @@ STDMETHODIMP TUnfurlContextMenu::InvokeCommand(CMINVOKECOMMANDINFO* lpici) {
   try {
     Extract(lpici->hwnd, offset);
   } catch (const std::exception& e) {
-    MessageBoxW(lpici->hwnd, MessageText(e).c_str(), kCaption, MB_OK | MB_ICONERROR);
+    // A failure inside a layer names the layer.
+    MessageBoxW(lpici->hwnd, FailureText(e, FFileName).c_str(), kCaption, MB_OK | MB_ICONERROR);
   } catch (...) {
     MessageBoxW(lpici->hwnd, L"Unexpected error", kCaption, MB_OK | MB_ICONERROR);
   }

@@ -11,6 +11,8 @@
 #include <exception>
 #include <string>
 
+#include "shellext/UnfurlLogic.h"
+
 namespace unfurl {
 
 // Identifiers of the class, of its dual interface and of the type library.
@@ -71,7 +73,7 @@ class TUnfurlContextMenu final : public IUnfurlContextMenu,
   LONG FRefCount = 1;
   ITypeInfo* FTypeInfo = nullptr;
   std::wstring FFileName;
-  std::wstring FDSName;
+  TUnfurlSelection FSelection;  // what the file offers; empty until a file is accepted
   UINT FMenuItemIndex = 0;
 };
 

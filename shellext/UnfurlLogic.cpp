@@ -43,6 +43,12 @@ size_t CopyTruncated(const std::wstring& text, char* buf, size_t cch) {
   return CopyInto(text, buf, cch, [](wchar_t c) { return c < 0x80 ? char(c) : '?'; });
 }
 
+bool MayReadContent(uint32_t attributes) {
+  // FILE_ATTRIBUTE_DIRECTORY, _OFFLINE, _RECALL_ON_OPEN and _RECALL_ON_DATA_ACCESS.
+  constexpr uint32_t kNotHere = 0x10 | 0x1000 | 0x40000 | 0x400000;
+  return attributes != 0xFFFFFFFFu && (attributes & kNotHere) == 0;
+}
+
 bool IsPerUserCommandLine(const wchar_t* cmdLine) {
   if (!cmdLine) return false;
   const wchar_t* want = L"USER";

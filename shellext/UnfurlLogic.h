@@ -1,10 +1,14 @@
 // The parts of the Unfurl shell extension that need no COM: its identifiers, the menu and
-// message texts, which files it accepts, and the registry entries it writes and removes.
-// Kept free of <windows.h> so that the rules are tested on their own.
+// message texts, which files it accepts and what its commands do with them, and the registry
+// entries it writes and removes. Kept free of <windows.h> so that the rules are tested on
+// their own.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace unfurl {
@@ -24,13 +28,14 @@ inline const wchar_t kClassDescription[] = L"UnfurlContextMenu Object";
 inline const wchar_t kMenuText[] = L"Expand XMI File";
 inline const wchar_t kExtractHereText[] = L"Extract Here";
 inline const wchar_t kExtractToText[] = L"Extract to ";
+inline const wchar_t kExtractAllLevelsText[] = L"Extract All Levels to ";
 inline const wchar_t kHelpText[] = L"Expand the XMI File";
 inline const wchar_t kParseFailedText[] = L"Parse Failed";
 inline const wchar_t kCaption[] = L"Unfurl";
 inline const char kRegistryErrorText[] = "Error creating system registry entry";
 
 // Command identifiers claimed in the shell's menu: "Extract Here", "Extract to ", and the
-// popup item itself.
+// popup item itself; one more where "Extract All Levels to " is offered.
 constexpr unsigned kCommandCount = 3;
 
 // The extension of path with its dot ("" when the file name has none): the part from the
@@ -49,6 +54,87 @@ inline bool SubfolderForCommand(unsigned offset) { return offset != 0; }
 size_t CopyTruncated(const std::wstring& text, wchar_t* buf, size_t cch);
 // The same for a narrow buffer: characters above 0x7F become '?' (the texts are ASCII).
 size_t CopyTruncated(const std::wstring& text, char* buf, size_t cch);
+
+// True when a file with these attributes (GetFileAttributes) may be read to learn what it is:
+// not a folder, and not a file held elsewhere (offline, or a cloud placeholder that reading
+// would download).
+bool MayReadContent(uint32_t attributes);
+
+// ---- What a selected file offers and what its commands do ----
+
+// How the handler answers for one selected file: no menu; the "Parse Failed" box and no
+// menu (a file named .xmi or .xmit that holds no data set); the menu.
+enum class TUnfurlOffer { uoRefused, uoParseFailed, uoOffered };
+
+// What the commands work on, found down the one path through layers that hold one layer (a
+// ZIP archive of one transmission or tape, a TERSE file, a tape with one file): one data
+// set, or every data set of a tape that holds several.
+enum class TUnfurlTargetKind { tkDataSet, tkTape };
+
+// The commands of the popup, by command offset.
+enum class TUnfurlCommand { ucExtractHere, ucExtractTo, ucExtractAllLevels };
+
+// What a command reports: the text of its box, and whether it is the information box of a
+// completed extraction (else a plain box, as for "Unknown Extract Type").
+struct TUnfurlOutcome {
+  std::wstring Text;
+  bool Information = true;
+};
+
+// The outcome lines shown at most in one box; the rest are counted.
+constexpr size_t kMaxOutcomeLines = 20;
+// A ZIP archive with more entries than this is not looked into when the menu opens (each
+// entry's first bytes are inflated to see what it is).
+constexpr size_t kMaxZipEntriesExamined = 100;
+
+// One selected file: what it offers (Examine), the menu's texts, and the commands. Files
+// named .xmi or .xmit are offered when they hold a data set, as before; other files by their
+// content alone when they are an AWS or HET tape image, a TERSE file, or a ZIP archive whose
+// one layer is a transmission or a tape. An XMIT file under another name is not offered. The
+// file is not held open between the calls: every call opens it again.
+class TUnfurlSelection {
+ public:
+  TUnfurlSelection() = default;
+  explicit TUnfurlSelection(std::wstring file) : FFileName(std::move(file)) {}
+
+  // Reads what the menu needs and says what the file offers.
+  TUnfurlOffer Examine();
+
+  const std::wstring& FileName() const { return FFileName; }
+  TUnfurlTargetKind TargetKind() const { return FKind; }
+  // The data set's name; for a tape of several data sets its volume serial (the tape file's
+  // or ZIP entry's name without its extension when the tape has none).
+  const std::wstring& TargetName() const { return FTargetName; }
+  // "Extract All Levels to " is offered: always for a tape (its data sets are not read before
+  // a command runs), else when the data set holds layers (a member that is an XMIT file...).
+  bool OffersAllLevels() const { return FAllLevels; }
+
+  // The popup's item texts, in order: command offset 0, 1 (and 2).
+  std::vector<std::wstring> MenuTexts() const;
+  // Identifiers claimed, what QueryContextMenu returns in its code.
+  unsigned CommandCount() const { return FAllLevels ? kCommandCount + 1 : kCommandCount; }
+  // The command an offset runs: 0 extracts into the file's folder, 2 all levels where that
+  // is offered, every other one into the target's subfolder.
+  TUnfurlCommand CommandFor(unsigned offset) const;
+
+  // Runs the command of offset next to the file. A failure inside a layer raises
+  // EVTLayerError naming the layer; a file system failure its own error.
+  TUnfurlOutcome Run(unsigned offset) const;
+
+ private:
+  std::wstring FFileName;
+  TUnfurlTargetKind FKind = TUnfurlTargetKind::tkDataSet;
+  std::wstring FTargetName;
+  bool FAllLevels = false;
+};
+
+// The text of a failure for its box: for a failure inside a layer, the layer's path with
+// the file named by its name alone, then the message ("lib.xmi/NEST: ..."); else the
+// exception's own message.
+std::wstring FailureText(const std::exception& e, const std::wstring& file);
+// Outcome messages (each of one or more lines) as the text of one box: a line each, at most
+// maxLines of them, then "... and N more".
+std::wstring OutcomeText(const std::vector<std::wstring>& messages, size_t maxLines);
 
 // True when the command line of DllInstall asks for per-user registration ("user", any case).
 bool IsPerUserCommandLine(const wchar_t* cmdLine);

@@ -10,7 +10,7 @@ endif()
 if(TARGET GTest::gtest_main AND TARGET vttestsupport)
   # The rules without COM.
   add_executable(test_unfurl_logic ${VT_SHELLEXT_TESTS}/test_unfurl_logic.cpp)
-  target_link_libraries(test_unfurl_logic PRIVATE unfurllogic vtcore GTest::gtest_main)
+  target_link_libraries(test_unfurl_logic PRIVATE unfurllogic vttestsupport GTest::gtest_main)
   gtest_discover_tests(test_unfurl_logic DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 300)
 

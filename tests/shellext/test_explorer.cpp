@@ -4,12 +4,16 @@
 // message boxes are checked where a display shows them (xvfb-run), else only the results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "ExplorerClient.h"
+#include "ShellextFixtures.h"
+#include "layers/VTLayer.h"
+#include "layers/VTLayerExtract.h"
 #include "support/XmitWriter.h"
 #include "xmit/VTXMIExtract.h"
 #include "xmit/VTXMIParser.h"
@@ -766,5 +770,194 @@ INSTANTIATE_TEST_SUITE_P(
                     THostileCase{"ParentPathPds", "..\\..\\EVIL", false},
                     THostileCase{"DrivePathSequential", "C:\\EVIL", true}),
     [](const testing::TestParamInfo<THostileCase>& i) { return std::string(i.param.Label); });
+
+// ---- Layers: tape images, nested libraries, archives ----
+
+// A file of the shared corpus as wine names it; empty when the corpus lacks it.
+std::wstring Corpus(const char* name) {
+  const std::wstring f = WindowsPath(std::string(VT_CORPUS_DIR) + "/" + name);
+  return GetFileAttributesW(f.c_str()) == INVALID_FILE_ATTRIBUTES ? std::wstring() : f;
+}
+
+// What the layer extraction writes for the node of file that path names (its one data set
+// when path is null) into a folder of its own, each path with prefix before it.
+std::vector<std::pair<std::wstring, uint64_t>> LayersReference(const std::wstring& file, const wchar_t* path,
+                                                               bool subfolder, const std::wstring& prefix) {
+  const std::wstring ref = CaseFolder(L"reference");
+  {
+    TVTLayerTree tree(file);
+    TVTExtractOptions o;
+    o.Subfolder = subfolder;
+    ExtractLayers(path ? tree.Resolve(path) : tree.DataSetNode(L""), ref, o, nullptr);
+  }
+  auto list = ListTree(ref);
+  RemoveTree(ref);
+  for (auto& e : list) e.first = prefix + e.first;
+  return list;
+}
+
+// The one box a command showed, where boxes are seen: caption and icon checked, text returned.
+std::wstring OneBox(TBoxIcon icon) {
+  const std::vector<TMessageBox> got = gRun->Boxes->Take();
+  if (!gRun->BoxesShown) return std::wstring();
+  EXPECT_EQ(got.size(), 1u);
+  if (got.size() != 1) return std::wstring();
+  EXPECT_EQ(got[0].Caption, L"Unfurl");
+  EXPECT_EQ(int(got[0].Icon), int(icon));
+  return got[0].Text;
+}
+
+size_t LineCount(const std::wstring& text) {
+  return text.empty() ? 0 : size_t(std::count(text.begin(), text.end(), L'\n')) + 1;
+}
+
+struct TLayerCase {
+  const char* Label;
+  const wchar_t* Name;                 // the selected file's name
+  std::vector<uint8_t> (*Make)();      // its bytes, or null for the corpus file
+  const char* CorpusName;
+  const wchar_t* Target;               // the name the commands show
+  unsigned Offset;                     // the command run
+  const wchar_t* Node;                 // the reference extraction's node (null: the data set)
+  bool Subfolder;                      // and its option
+  const wchar_t* Prefix;               // where the command puts what the reference writes
+  const wchar_t* Made;                 // a file or folder the command makes
+  size_t Lines;                        // outcome lines at least
+};
+
+class LayerCommand : public testing::TestWithParam<TLayerCase> {};
+
+// The menu has the third command, and each command writes what the layer extraction writes.
+TEST_P(LayerCommand, OffersAllLevelsAndExtractsAsTheLayerExtraction) {
+  const TLayerCase& c = GetParam();
+  const std::wstring dir = CaseFolderForTest();
+  const std::wstring file = dir + L"\\" + c.Name;
+  if (c.Make) {
+    WriteBytes(file, c.Make());
+  } else {
+    const std::wstring from = Corpus(c.CorpusName);
+    if (from.empty()) GTEST_SKIP() << "the shared corpus has no " << c.CorpusName;
+    ASSERT_TRUE(CopyOneFile(from, file));
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);  // the corpus is read-only
+  }
+  const auto want = LayersReference(file, c.Node, c.Subfolder, c.Prefix);
+  ASSERT_FALSE(want.empty());
+  gRun->Boxes->Take();
+
+  TContextMenuSession s;
+  ASSERT_EQ(OpenContextMenu(kCLSID, {file}, s), S_OK);
+  ASSERT_EQ(s.InitResult, S_OK);
+  const TMenuRead r = QueryMenu(s.Menu.Get(), 100);
+  EXPECT_EQ(r.QueryResult, MAKE_HRESULT(SEVERITY_SUCCESS, 0, 4));
+  ASSERT_EQ(r.Items.size(), 3u);
+  EXPECT_EQ(r.Items[1].Text, L"Expand XMI File");
+  ASSERT_EQ(r.SubItems.size(), 3u);
+  EXPECT_EQ(r.SubItems[0].Text, L"Extract Here");
+  EXPECT_EQ(r.SubItems[1].Text, std::wstring(L"Extract to ") + c.Target);
+  EXPECT_EQ(r.SubItems[2].Text, std::wstring(L"Extract All Levels to ") + c.Target);
+  EXPECT_EQ(r.SubItems[2].Id, 102u);
+  ExpectBoxes({});
+
+  EXPECT_EQ(InvokeCommandOffset(s.Menu.Get(), c.Offset), S_OK);
+  const std::wstring text = OneBox(TBoxIcon::biInformation);
+  if (gRun->BoxesShown) {
+    EXPECT_EQ(text.compare(0, 9, L"Extracted"), 0) << Narrow(text);
+    EXPECT_GE(LineCount(text), c.Lines) << Narrow(text);
+  }
+  EXPECT_NE(GetFileAttributesW((dir + L"\\" + c.Made).c_str()), INVALID_FILE_ATTRIBUTES) << Narrow(c.Made);
+  auto got = ListTree(dir);
+  got.erase(std::remove_if(got.begin(), got.end(), [&](const auto& e) { return e.first == c.Name; }), got.end());
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(DeleteFileW(file.c_str())) << "the file is still open after the command";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LayerCommand,
+    testing::Values(
+        TLayerCase{"TapeHere", L"two.aws", [] { return shellfix::TwoDataSetTape(); }, nullptr, L"TAPE01", 0, L"",
+                   false, L"", L"SECOND.TEXT\\SECOND.TEXT.txt", 2},
+        TLayerCase{"TapeToItsVolume", L"two.aws", [] { return shellfix::TwoDataSetTape(); }, nullptr, L"TAPE01", 1,
+                   L"", false, L"TAPE01\\", L"TAPE01\\FIRST.TEXT\\FIRST.TEXT.txt", 2},
+        TLayerCase{"CompressedTapeAllLevels", L"TAPEFILE", [] { return shellfix::TwoDataSetTape(vttest::tapew::TComp::Zlib); },
+                   nullptr, L"TAPE01", 2, L"", false, L"TAPE01\\", L"TAPE01\\SECOND.TEXT", 2},
+        TLayerCase{"NestedLibraryAllLevels", L"nested.xmi", shellfix::NestedLibrary, nullptr, L"OUTER.LIB", 2, nullptr,
+                   true, L"", L"OUTER.LIB\\INNER.LIB\\HELLO.txt", 2},
+        TLayerCase{"CorpusTapeToItsVolume", L"ALGOLF.het", nullptr, "tk4__TK4-.TOM.ALGOLF21__ALGOLF.het", L"ALGOLF",
+                   1, L"", false, L"ALGOLF\\", L"ALGOLF\\ALGOLF.LVL210.JCL\\ALGOLF.LVL210.JCL.txt", 5},
+        TLayerCase{"CorpusTapeAllLevels", L"ALGOLF.het", nullptr, "tk4__TK4-.TOM.ALGOLF21__ALGOLF.het", L"ALGOLF", 2,
+                   L"", false, L"ALGOLF\\", L"ALGOLF\\ALGOLF.LVL210.IVP", 5},
+        TLayerCase{"CorpusTapeInAnArchive", L"FSI120.ZIP", nullptr, "tk4__TK4-.TOMMY.FSI120.ZIP", L"FSI120", 1,
+                   L"fsi120.aws", false, L"FSI120\\", L"FSI120\\FSI.V1R2M0.MLIBT", 5},
+        TLayerCase{"CorpusNestedLibrariesAllLevels", L"kicks-source.xmi", nullptr,
+                   "kicks__kicks-source.zip__kicks-source.xmi", L"K.KICKSTS.BIGPDS", 2, nullptr, true, L"",
+                   L"K.KICKSTS.BIGPDS\\K.X.JCL", 17}),
+    [](const testing::TestParamInfo<TLayerCase>& i) { return std::string(i.param.Label); });
+
+// The one data set behind a tape's one file or an archive's one transmission: the two
+// commands of a transmission, named after it.
+TEST(Layers, TheOneDataSetOfATapeOrArchiveIsOfferedByItsName) {
+  const struct {
+    const wchar_t* Name;
+    std::vector<uint8_t> (*Make)();
+    std::vector<std::wstring> Items;
+  } cases[] = {
+      {L"one.het", shellfix::OneDataSetTape,
+       {L"Extract Here", L"Extract to ONLY.TEXT", L"Extract All Levels to ONLY.TEXT"}},
+      {L"FILE850.zip",
+       [] { return shellfix::Zip({{"FILE850.XMI", shellfix::PlainLibrary()}, {"readme.txt", shellfix::Text("x")}}); },
+       {L"Extract Here", L"Extract to PLAIN.LIB"}},
+  };
+  const std::wstring dir = CaseFolderForTest();
+  for (const auto& c : cases) {
+    const std::wstring file = dir + L"\\" + c.Name;
+    WriteBytes(file, c.Make());
+    TContextMenuSession s;
+    ASSERT_EQ(OpenContextMenu(kCLSID, {file}, s), S_OK);
+    ASSERT_EQ(s.InitResult, S_OK) << Narrow(c.Name);
+    const TMenuRead r = QueryMenu(s.Menu.Get(), 100);
+    std::vector<std::wstring> items;
+    for (const TMenuItem& i : r.SubItems) items.push_back(i.Text);
+    EXPECT_EQ(items, c.Items) << Narrow(c.Name);
+    ExpectBoxes({});
+  }
+}
+
+// Files whose content is no tape, TERSE file or archive of one data set get no menu and no
+// box whatever their names, and an XMIT file needs its own name.
+TEST(Layers, OtherContentIsRefusedWithoutABox) {
+  const struct {
+    const wchar_t* Name;
+    std::vector<uint8_t> (*Make)();
+  } cases[] = {
+      {L"notes.aws", [] { return shellfix::Text("not a tape\r\n"); }},
+      {L"two.zip", [] { return shellfix::Zip({{"a.xmi", shellfix::PlainLibrary()}, {"b.xmi", shellfix::PlainLibrary()}}); }},
+      {L"lib.het", shellfix::PlainLibrary},
+  };
+  const std::wstring dir = CaseFolderForTest();
+  for (const auto& c : cases) {
+    const std::wstring file = dir + L"\\" + c.Name;
+    WriteBytes(file, c.Make());
+    TContextMenuSession s;
+    ASSERT_EQ(OpenContextMenu(kCLSID, {file}, s), S_OK);
+    EXPECT_EQ(s.InitResult, E_FAIL) << Narrow(c.Name);
+    ExpectBoxes({});
+    EXPECT_TRUE(DeleteFileW(file.c_str())) << "still open: " << Narrow(c.Name);
+  }
+}
+
+// A nested library that does not load: the box names it; the level above is written.
+TEST(Layers, ADamagedNestedLibraryIsNamedInTheBox) {
+  const std::wstring dir = CaseFolderForTest();
+  const std::wstring file = dir + L"\\damaged.xmi";
+  WriteBytes(file, shellfix::DamagedNestedLibrary());
+  gRun->Boxes->Take();
+  EXPECT_EQ(RunCommand(file, 2), S_OK);
+  const std::wstring text = OneBox(TBoxIcon::biError);
+  if (gRun->BoxesShown) {
+    EXPECT_EQ(text.compare(0, 20, L"damaged.xmi/BROKEN: "), 0) << Narrow(text);
+    EXPECT_GT(text.size(), 20u);
+  }
+  EXPECT_NE(GetFileAttributesW((dir + L"\\OUTER.LIB\\README.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+}
 
 }  // namespace
