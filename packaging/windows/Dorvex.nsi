@@ -22,6 +22,8 @@ SetCompressor /SOLID lzma
 !define PUBLISHER "Vantrel"
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Dorvex"
 !define PROGID "Vantrel.Dorvex.xmi"
+; Tape images and TERSE files have a type of their own: Dorvex only joins their "Open with" list.
+!define LAYER_PROGID "Vantrel.Dorvex.Layer"
 !define CLASSES "Software\Classes"
 !define DLL "Unfurl.dll"
 
@@ -103,6 +105,26 @@ Var RegFailed   ; 1 when the Explorer extension could not be registered
 
 ; ---- the installer ----
 
+; Offers Dorvex in the "Open with" list of one file type (its OpenWithProgids key) and leaves its
+; default program alone. Which keys it had to make is noted in the uninstall entry ("key": the
+; type's key, "list": its OpenWithProgids key), so that the uninstaller removes those and no
+; other. A repeated installation finds them made and keeps the first one's note. (EnumRegKey
+; sets the error flag only when the key cannot be opened: an empty key exists too.)
+!macro OfferForType ext
+  ClearErrors
+  EnumRegKey $1 SHCTX "${CLASSES}\${ext}" 0
+  ${If} ${Errors}
+    WriteRegStr SHCTX "${UNINST_KEY}" "Made ${ext}" "key"
+  ${Else}
+    ClearErrors
+    EnumRegKey $1 SHCTX "${CLASSES}\${ext}\OpenWithProgids" 0
+    ${If} ${Errors}
+      WriteRegStr SHCTX "${UNINST_KEY}" "Made ${ext}" "list"
+    ${EndIf}
+  ${EndIf}
+  WriteRegStr SHCTX "${CLASSES}\${ext}\OpenWithProgids" "${LAYER_PROGID}" ""
+!macroend
+
 Function .onInit
   SetRegView 64
   StrCpy $AllUsers 0
@@ -174,6 +196,14 @@ Section "Dorvex" SecMain
   WriteRegStr SHCTX "${CLASSES}\.xmi\OpenWithProgids" "${PROGID}" ""
   WriteRegStr SHCTX "${CLASSES}\.xmit" "" "${PROGID}"
   WriteRegStr SHCTX "${CLASSES}\.xmit\OpenWithProgids" "${PROGID}" ""
+  ; Tape images and TERSE files often have a program of their own already: Dorvex is offered
+  ; beside it.
+  WriteRegStr SHCTX "${CLASSES}\${LAYER_PROGID}" "" "Mainframe Tape or TERSE File"
+  WriteRegStr SHCTX "${CLASSES}\${LAYER_PROGID}\DefaultIcon" "" "$\"$INSTDIR\Dorvex.exe$\",0"
+  WriteRegStr SHCTX "${CLASSES}\${LAYER_PROGID}\shell\open\command" "" "$\"$INSTDIR\Dorvex.exe$\" $\"%1$\""
+  !insertmacro OfferForType ".aws"
+  !insertmacro OfferForType ".het"
+  !insertmacro OfferForType ".trs"
   ; SHCNE_ASSOCCHANGED: Explorer picks up the new association and icon at once.
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 
@@ -226,6 +256,20 @@ FunctionEnd
   DeleteRegKey /ifempty SHCTX "${CLASSES}\${ext}"
 !macroend
 
+; Takes Dorvex out of a type's "Open with" list; removes the keys the installer made for it when
+; nothing else has been put in them since.
+!macro un.WithdrawFromType ext
+  DeleteRegValue SHCTX "${CLASSES}\${ext}\OpenWithProgids" "${LAYER_PROGID}"
+  ReadRegStr $0 SHCTX "${UNINST_KEY}" "Made ${ext}"
+  ${If} $0 == "key"
+  ${OrIf} $0 == "list"
+    DeleteRegKey /ifempty SHCTX "${CLASSES}\${ext}\OpenWithProgids"
+  ${EndIf}
+  ${If} $0 == "key"
+    DeleteRegKey /ifempty SHCTX "${CLASSES}\${ext}"
+  ${EndIf}
+!macroend
+
 Section "Uninstall"
   !insertmacro FindTablesDir
 
@@ -242,6 +286,10 @@ Section "Uninstall"
   DeleteRegKey SHCTX "${CLASSES}\${PROGID}"
   !insertmacro un.RemoveExtension ".xmi"
   !insertmacro un.RemoveExtension ".xmit"
+  DeleteRegKey SHCTX "${CLASSES}\${LAYER_PROGID}"
+  !insertmacro un.WithdrawFromType ".aws"
+  !insertmacro un.WithdrawFromType ".het"
+  !insertmacro un.WithdrawFromType ".trs"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
