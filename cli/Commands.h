@@ -23,6 +23,8 @@ struct TUnfurlCommand {
   std::set<std::wstring> Options;
   // Options that take a value (--table FILE, --codepage N).
   std::map<std::wstring, std::wstring> Values;
+  // Where messages go that a command writes itself as it goes on (grep's errors).
+  TOutput* Err = nullptr;
   bool Has(const wchar_t* option) const { return Options.count(option) != 0; }
   std::wstring Value(const wchar_t* option) const {
     const auto it = Values.find(option);
@@ -38,3 +40,4 @@ int CmdDump(const TUnfurlCommand& c, TOutput& out);
 int CmdExtract(const TUnfurlCommand& c, TOutput& out);
 int CmdCodePages(const TUnfurlCommand& c, TOutput& out);
 int CmdTree(const TUnfurlCommand& c, TOutput& out);
+int CmdGrep(const TUnfurlCommand& c, TOutput& out);

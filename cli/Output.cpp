@@ -1,5 +1,10 @@
 #include "cli/Output.h"
 
+#include <cstdlib>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <type_traits>
 
 #include "platform/VTPlatform.h"
@@ -73,3 +78,13 @@ void TStdOutput::Bytes(const uint8_t* data, size_t len) {
 }
 
 void TStdOutput::Flush() { std::fflush(FFile); }
+
+bool TStdOutput::IsTerminal() const {
+#ifdef _WIN32
+  // A Windows console shows escape sequences only when asked to: no colours by default.
+  return false;
+#else
+  const char* term = std::getenv("TERM");
+  return isatty(fileno(FFile)) && !(term && std::string(term) == "dumb");
+#endif
+}

@@ -21,6 +21,8 @@ class TOutput {
   virtual void Flush() {}
   // Text in UTF-8 whatever the console's code page (only Windows has another).
   virtual void SetUtf8(bool) {}
+  // A terminal that shows colours (for --color=auto).
+  virtual bool IsTerminal() const { return false; }
 };
 
 // Keeps everything in memory: the lines as text, and the whole output as bytes
@@ -43,6 +45,7 @@ class TStdOutput : public TOutput {
   void Bytes(const uint8_t* data, size_t len) override;
   void Flush() override;
   void SetUtf8(bool v) override { FUtf8 = v; }
+  bool IsTerminal() const override;
 
   // The bytes Line writes for s (without the line end).
   static std::string Encode(const std::wstring& s, bool utf8 = false);

@@ -68,6 +68,29 @@ const std::vector<TCommandDef>& Commands() {
         L"               entries files",
         L"  --utf8       text files in UTF-8, keeping every character the table gives"},
        CmdExtract},
+      {L"grep", 2, 100000,
+       {L"-i", L"-F", L"-E", L"-w", L"-n", L"-l", L"-c", L"-a", L"-r", L"--recursive", L"--json"},
+       L"grep PATTERN FILE... [PATH] [-i] [-F] [-w] [-l] [-c] [-a] [-r] [--json] [--color=WHEN]",
+       {L"Searches every member of the files' data sets for PATTERN and prints each matching",
+        L"line as FILE/MEMBER:LINE:TEXT (layers in between: FILE/LAYER/MEMBER:LINE:TEXT).",
+        L"PATTERN is an ECMAScript regular expression (C++ std::regex) unless -F is given. Text",
+        L"members are searched in their translated text; other members are skipped unless -a.",
+        L"A last argument that names no file is a PATH inside each FILE.",
+        L"  -i         ignore case",
+        L"  -F         PATTERN is a fixed string",
+        L"  -E         PATTERN is a regular expression (the default)",
+        L"  -w         match whole words only",
+        L"  -n         show line numbers (the default)",
+        L"  -l         show only the members that match",
+        L"  -c         show the number of matching lines of every member searched",
+        L"  -a         search members that are not text too, their host bytes and their",
+        L"             translated bytes; a match shows its offset: MEMBER:@OFFSET:TEXT",
+        L"  -r, --recursive  search the layers below too: nested libraries, tape files, ZIP",
+        L"             entries",
+        L"  --json     one JSON object per line of output",
+        L"  --color=WHEN  colour the output: auto (on a terminal, the default), always, never",
+        L"Exit codes: 0 a line matched, 1 none did, 2 an error (as grep)."},
+       CmdGrep},
       {L"codepages", 0, 0, {}, L"codepages",
        {L"Lists the EBCDIC code pages whose translation tables are built in, for --codepage."},
        CmdCodePages},
@@ -110,7 +133,8 @@ void Usage(TOutput& out) {
   out.Line(L"PATH names a layer inside FILE: ZIP entries, tape files (by name or number) and");
   out.Line(L"members that hold a layer, joined by \"/\" (FILE/PATH works too). See 'unfurl tree'.");
   out.Line(L"Options may stand anywhere after the command; \"--\" ends them.");
-  out.Line(L"Exit codes: 0 success, 1 the file could not be read or processed, 2 usage error.");
+  out.Line(L"Exit codes: 0 success, 1 the file could not be read or processed, 2 usage error");
+  out.Line(L"(grep: 0 a line matched, 1 none did, 2 an error).");
 }
 
 void CommandHelp(const TCommandDef& c, TOutput& out) {
@@ -191,11 +215,32 @@ int UnfurlMain(const std::vector<std::wstring>& args, TOutput& out, TOutput& err
   }
   TUnfurlCommand cmd;
   cmd.Name = def->Name;
+  cmd.Err = &err;
+  const bool isGrep = cmd.Name == L"grep";
+  if (isGrep) cmd.Values[L"--color"] = L"auto";
   bool optionsEnded = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::wstring& a = args[i];
     if (!optionsEnded && a == L"--") {
       optionsEnded = true;
+    } else if (!optionsEnded && isGrep && a.size() > 2 && a[0] == L'-' && a[1] != L'-') {
+      // Short options together, as grep takes them: -in is -i -n.
+      for (size_t k = 1; k < a.size(); ++k) {
+        const std::wstring o = std::wstring(L"-") + a[k];
+        bool known = false;
+        for (const std::wstring& d : def->Options) known = known || d == o;
+        if (!known) return UsageError(err, prefix, L"unknown option '" + o + L"'", helpCmd);
+        cmd.Options.insert(o);
+      }
+    } else if (!optionsEnded && isGrep && (a.compare(0, 7, L"--color") == 0 || a.compare(0, 8, L"--colour") == 0)) {
+      const size_t eq = a.find(L'=');
+      const std::wstring key = a.substr(0, eq);
+      const std::wstring v = eq == std::wstring::npos ? std::wstring(L"auto") : a.substr(eq + 1);
+      if (key != L"--color" && key != L"--colour")
+        return UsageError(err, prefix, L"unknown option '" + a + L"'", helpCmd);
+      if (v != L"auto" && v != L"always" && v != L"never")
+        return UsageError(err, prefix, L"--color takes auto, always or never, not '" + v + L"'", helpCmd);
+      cmd.Values[L"--color"] = v;
     } else if (!optionsEnded && IsOption(a)) {
       // --table FILE, --table=FILE, and the same for --codepage.
       const std::wstring key = a.substr(0, a.find(L'='));
@@ -222,7 +267,9 @@ int UnfurlMain(const std::vector<std::wstring>& args, TOutput& out, TOutput& err
   }
   if (cmd.Args.size() < def->MinArgs) {
     static const wchar_t* kNames[] = {L"FILE", L"MEMBER"};
-    return UsageError(err, prefix, std::wstring(L"missing ") + kNames[cmd.Args.size() < 1 ? 0 : 1],
+    static const wchar_t* kGrepNames[] = {L"PATTERN", L"FILE"};
+    const wchar_t* const* names = isGrep ? kGrepNames : kNames;
+    return UsageError(err, prefix, std::wstring(L"missing ") + names[cmd.Args.size() < 1 ? 0 : 1],
                       helpCmd);
   }
   if (cmd.Args.size() > def->MaxArgs) {
@@ -256,10 +303,12 @@ int UnfurlMain(const std::vector<std::wstring>& args, TOutput& out, TOutput& err
   } catch (const EVTLayerError& e) {
     // A failure inside a layer names the layer.
     out.Flush();
-    return Failure(err, e.Path(), e.Message());
+    const int rc = Failure(err, e.Path(), e.Message());
+    return isGrep ? ueUsage : rc;  // grep's errors are 2, as grep's
   } catch (const std::exception& e) {
     // EXMITError, the platform's EVTPlatformError, EUnfurlError and any other failure.
     out.Flush();
-    return Failure(err, file, e.what());
+    const int rc = Failure(err, isGrep ? std::wstring(L"grep") : file, e.what());
+    return isGrep ? ueUsage : rc;
   }
 }

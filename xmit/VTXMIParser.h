@@ -128,6 +128,11 @@ class TVTXMIParser {
   TVTXMIMemberContentType GetContentType(const std::wstring& m);
   // True when every byte read as ANSI text and written back gives the same byte, so text
   // files can be written from the bytes directly.
+  // The ANSI byte that each host byte becomes in text under the table in use.
+  const uint8_t* HostAnsiTable() {
+    PrepareTextTables();
+    return FHostAnsi;
+  }
   bool AnsiBytesRoundTrip() const {
     PrepareAnsiTable();
     return FAnsiRoundTrip;

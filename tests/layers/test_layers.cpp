@@ -15,6 +15,7 @@
 #include "platform/VTPlatform.h"
 #include "support/TapeWriter.h"
 #include "layers/VTLayerFacts.h"
+#include "support/TextLibrary.h"
 #include "support/XmitWriter.h"
 #include "support/ZipWriter.h"
 
@@ -22,37 +23,8 @@ namespace {
 
 using vttest::Bytes;
 
-// A library whose members hold these lines (text members) or these bytes (binary members,
-// an XMIT file say: cut into 80-byte records).
-struct TMember {
-  std::string Name;
-  std::vector<std::string> Lines;
-  Bytes Data;
-};
-
-Bytes Library(const std::string& dsn, const std::vector<TMember>& members) {
-  vttest::TPDSDataSet ds;
-  ds.DSName = dsn;
-  ds.MaxRecordBytes = 8000;
-  for (const TMember& m : members) {
-    vttest::TPDSMember pm;
-    pm.Name = m.Name;
-    std::vector<Bytes> records;
-    if (!m.Data.empty()) {
-      for (size_t p = 0; p < m.Data.size(); p += 80) {
-        Bytes r(m.Data.begin() + static_cast<std::ptrdiff_t>(p),
-                m.Data.begin() + static_cast<std::ptrdiff_t>(std::min(p + 80, m.Data.size())));
-        r.resize(80, 0x40);
-        records.push_back(r);
-      }
-    } else {
-      records = vttest::FixedRecords(m.Lines, 80);
-    }
-    pm.Blocks = vttest::BlockFixed(records, 80, 3120);
-    ds.Members.push_back(pm);
-  }
-  return vttest::TXmitBuilder().PDS(ds);
-}
+using TMember = vttest::TTextMember;
+inline Bytes Library(const std::string& dsn, const std::vector<TMember>& members) { return vttest::TextLibrary(dsn, members); }
 
 // Libraries nested `depth` deep: level 0 holds the text member HELLO; level k a member NEST
 // that is level k-1 and a text member README.

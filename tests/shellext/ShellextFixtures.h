@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/TapeWriter.h"
+#include "support/TextLibrary.h"
 #include "support/XmitWriter.h"
 #include "support/ZipWriter.h"
 
@@ -15,36 +16,8 @@ namespace shellfix {
 
 using vttest::Bytes;
 
-// A library member: text lines, or bytes (an XMIT file say) cut into 80-byte records.
-struct TMember {
-  std::string Name;
-  std::vector<std::string> Lines;
-  Bytes Data;
-};
-
-inline Bytes Library(const std::string& dsn, const std::vector<TMember>& members) {
-  vttest::TPDSDataSet ds;
-  ds.DSName = dsn;
-  ds.MaxRecordBytes = 8000;
-  for (const TMember& m : members) {
-    vttest::TPDSMember pm;
-    pm.Name = m.Name;
-    std::vector<Bytes> records;
-    if (!m.Data.empty()) {
-      for (size_t p = 0; p < m.Data.size(); p += 80) {
-        Bytes r(m.Data.begin() + static_cast<std::ptrdiff_t>(p),
-                m.Data.begin() + static_cast<std::ptrdiff_t>(std::min(p + 80, m.Data.size())));
-        r.resize(80, 0x40);
-        records.push_back(r);
-      }
-    } else {
-      records = vttest::FixedRecords(m.Lines, 80);
-    }
-    pm.Blocks = vttest::BlockFixed(records, 80, 3120);
-    ds.Members.push_back(pm);
-  }
-  return vttest::TXmitBuilder().PDS(ds);
-}
+using TMember = vttest::TTextMember;
+inline Bytes Library(const std::string& dsn, const std::vector<TMember>& members) { return vttest::TextLibrary(dsn, members); }
 
 // PLAIN.LIB: two text members, nothing nested.
 inline Bytes PlainLibrary() {
