@@ -1,4 +1,9 @@
 // The matcher of fixed strings and regular expressions, for ANSI bytes and wide text.
+// g++ 12 warns of a value "maybe used uninitialized" inside its own std::regex compiler when
+// optimising with sanitizers on; the warning is about the library's code, not this file's.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "search/VTTextMatcher.h"
 
 #include <algorithm>
