@@ -21,6 +21,8 @@
 #define IDC_SAVE 109
 #define IDC_IMGTOPPAN 110
 #define IDC_SPLITTER 111
+// The information panel's "Open": a member's layer opened in place below it.
+#define IDC_OPENLAYER 112
 
 // Controls of the splash screen and the about box.
 #define IDC_SPLASH_VERSION 201
@@ -75,6 +77,8 @@
 #define IDC_EXTRACT_PATH 402
 #define IDC_EXTRACT_BROWSE 403
 #define IDC_EXTRACT_SUBDIR 404
+// "Unpack nested libraries too": members that are libraries become folders of their own.
+#define IDC_EXTRACT_NESTED 405
 
 // Find box.
 #define IDC_FIND_TEXT 501

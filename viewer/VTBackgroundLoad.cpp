@@ -4,26 +4,39 @@
 #include <utility>
 
 TVTBackgroundLoad::TVTBackgroundLoad(TVTXMIParser& parser, std::wstring file)
-    : FParser(parser), FFile(std::move(file)) {
-  FParser.SetOnDirectoryRead([this] { DirectoryRead(); });
+    : FLoadFn([&parser, file = std::move(file)](TVTBackgroundLoad& self) {
+        self.Watch(parser);
+        parser.LoadXMIFile(file);
+      }) {
+  Start();
+}
+
+TVTBackgroundLoad::TVTBackgroundLoad(TLoadFn load) : FLoadFn(std::move(load)) { Start(); }
+
+void TVTBackgroundLoad::Start() {
   try {
     FLoad = std::async(std::launch::async, [this] {
       struct TSayEnded {
         TVTBackgroundLoad& L;
         ~TSayEnded() { L.Ended(); }
       } sayEnded{*this};
-      FParser.LoadXMIFile(FFile);
+      FLoadFn(*this);
     });
   } catch (const std::system_error&) {
-    // No thread: Finish loads the file.
-    FParser.SetOnDirectoryRead(nullptr);
+    // No thread: Finish loads the file, with no tree seen early.
     Ended();
   }
 }
 
+void TVTBackgroundLoad::Watch(TVTXMIParser& parser) {
+  if (FParser) return;
+  FParser = &parser;
+  FParser->SetOnDirectoryRead([this] { DirectoryRead(); });
+}
+
 TVTBackgroundLoad::~TVTBackgroundLoad() {
   if (FLoad.valid()) FLoad.wait();
-  FParser.SetOnDirectoryRead(nullptr);
+  if (FParser) FParser->SetOnDirectoryRead(nullptr);
 }
 
 // On the loading thread, once a library's directory has been read.
@@ -36,10 +49,10 @@ void TVTBackgroundLoad::DirectoryRead() {
   // FTreeReady is set, and they stay as they are from then on.
   vtview::TTreeFacts tree;
   try {
-    tree = vtview::TreeFactsWhileLoading(FParser);
-    FFileFacts = vtview::FileFactsOf(FParser);
-    FHasMemberList = !FParser.MemberListNeedsData();
-    if (FHasMemberList) FParser.GetMemberList(FMemberList);
+    tree = vtview::TreeFactsWhileLoading(*FParser);
+    FFileFacts = vtview::FileFactsOf(*FParser);
+    FHasMemberList = !FParser->MemberListNeedsData();
+    if (FHasMemberList) FParser->GetMemberList(FMemberList);
   } catch (...) {
     FHasMemberList = false;
     return;  // the tree is then made from the loaded file, whose load says what is wrong
@@ -80,7 +93,7 @@ void TVTBackgroundLoad::Finish() {
   if (FLoad.valid()) {
     FLoad.get();  // raises what the load raised
   } else {
-    FParser.LoadXMIFile(FFile);
+    FLoadFn(*this);
   }
-  FParser.SetOnDirectoryRead(nullptr);
+  if (FParser) FParser->SetOnDirectoryRead(nullptr);
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -18,6 +19,11 @@ class TVTBackgroundLoad {
   // Starts loading file into parser, which must stay untouched until Finish has returned.
   // With no thread to be had, Finish loads the file itself.
   TVTBackgroundLoad(TVTXMIParser& parser, std::wstring file);
+  // Starts load on a thread of its own: it opens a file whatever it holds (a ZIP archive, a
+  // tape image) and, when that is a data set, makes and loads its parser, handing it to Watch
+  // before it loads. With no thread to be had, Finish runs load itself.
+  using TLoadFn = std::function<void(TVTBackgroundLoad&)>;
+  explicit TVTBackgroundLoad(TLoadFn load);
   // Waits for the thread when Finish was not called (an error on the way).
   ~TVTBackgroundLoad();
   TVTBackgroundLoad(const TVTBackgroundLoad&) = delete;
@@ -40,12 +46,17 @@ class TVTBackgroundLoad {
   // Waits for the end of the load; raises what the load raised.
   void Finish();
 
+  // Called by a load with the parser it is about to load (the first only counts): its
+  // directory is then seen while it loads.
+  void Watch(TVTXMIParser& parser);
+
  private:
+  void Start();
   void DirectoryRead();
   void Ended();
 
-  TVTXMIParser& FParser;
-  std::wstring FFile;
+  TVTXMIParser* FParser = nullptr;
+  TLoadFn FLoadFn;
   std::mutex FLock;
   std::condition_variable FChanged;
   bool FTreeReady = false;  // once set, FTree stays as it is

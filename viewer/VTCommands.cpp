@@ -200,7 +200,11 @@ TVTFileDialogSetup OpenDialogSetup() {
   TVTFileDialogSetup s;
   s.Title = L"Open XMIT file";
   s.DefaultExt = L".xmi";
-  s.Filters = ParseFilter(L"XMIT files (*.xmi, *.xmit)|*.xmi; *.xmit|All Files (*.*)|*.*");
+  s.Filters = ParseFilter(
+      L"All readable files|*.xmi; *.xmit; *.zip; *.aws; *.het; *.trs; *.terse|"
+      L"XMIT files (*.xmi, *.xmit)|*.xmi; *.xmit|ZIP archives (*.zip)|*.zip|"
+      L"Tape images (*.aws, *.het)|*.aws; *.het|TERSE files (*.trs, *.terse)|*.trs; *.terse|"
+      L"All Files (*.*)|*.*");
   return s;
 }
 

@@ -128,7 +128,8 @@ unsigned FilterIndexForExtension(const std::vector<TVTFileFilter>& filters, cons
 // What the selected tree node is.
 enum class TVTNodeKind { nkNone, nkFile, nkDataSet, nkMember, nkMessage };
 
-// "Open XMIT file".
+// "Open XMIT file": the kinds of file the viewer reads (XMIT files, ZIP archives, tape images,
+// TERSE files; all of them first) and all files.
 TVTFileDialogSetup OpenDialogSetup();
 // "Save Current Data": text, proposed node caption + ".txt" for a member or the data set,
 // starting in the open file's folder.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "common/VTStrUtils.h"
+#include "layers/VTLayerExtract.h"
 #include "platform/VTPlatform.h"
 
 namespace {
@@ -80,5 +81,51 @@ TExtractOutcome RunExtraction(TVTXMIParser& parser, const std::wstring& folder, 
   outcome.Result = TExtractResult::erFailed;
   outcome.Written = current.Written;
   outcome.Message = ExtractFailureText(current.Count > 0 ? &current : nullptr, current.Written, error);
+  return outcome;
+}
+
+TExtractOutcome RunLayerExtraction(TVTLayerNode& node, const std::wstring& folder, bool subfolder,
+                                   const TExtractProgressFn& progress, std::chrono::milliseconds interval) {
+  using TClock = std::chrono::steady_clock;
+  TExtractOutcome outcome;
+  TVTExtractStep current;
+  bool reported = false;
+  TClock::time_point last;
+  int64_t writtenBefore = 0;  // files of the data sets done
+
+  TVTExtractOptions options;
+  options.Subfolder = subfolder;
+  options.Progress = [&](const TVTExtractStep& step) {
+    // Each data set counts from its first step again.
+    if (step.Index == 0 && current.Count > 0) writtenBefore += current.Written;
+    current = step;
+    if (!progress) return;
+    const TClock::time_point now = TClock::now();
+    if (reported && now - last < interval) return;
+    reported = true;
+    last = now;
+    progress(step);
+  };
+
+  std::wstring lines;
+  std::wstring error;
+  try {
+    ExtractLayers(node, folder, options, [&](const std::wstring& line) {
+      if (!lines.empty()) lines += L"\r\n";
+      lines += line;
+    });
+    outcome.Result = TExtractResult::erExtracted;
+    outcome.Message = lines.empty() ? std::wstring(L"Nothing to extract.") : lines;
+    return outcome;
+  } catch (const std::bad_alloc&) {
+    error = L"Not enough memory";
+  } catch (const std::exception& e) {
+    error = ErrorText(e);
+  } catch (...) {
+    error.clear();
+  }
+  outcome.Result = TExtractResult::erFailed;
+  outcome.Written = writtenBefore + current.Written;
+  outcome.Message = ExtractFailureText(current.Count > 0 ? &current : nullptr, outcome.Written, error);
   return outcome;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "layers/VTLayer.h"
 #include "xmit/VTXMIExtract.h"
 #include "xmit/VTXMIParser.h"
 
@@ -45,3 +46,12 @@ std::wstring ExtractFailureText(const TVTExtractStep* step, int64_t written, con
 TExtractOutcome RunExtraction(TVTXMIParser& parser, const std::wstring& folder, bool subfolder,
                               const TExtractProgressFn& progress,
                               std::chrono::milliseconds interval = std::chrono::milliseconds(100));
+
+// Runs the extraction of node and every layer below it (each nested library into a folder of
+// its own, as 'unfurl extract --recursive' does) into folder, with the data set's subfolder
+// when subfolder is true. The completion message is the outcome lines of every data set; a
+// failure says where it stopped (the layer's path) and how many files were written before it.
+// Never throws for an error of a layer, the file system or progress.
+TExtractOutcome RunLayerExtraction(TVTLayerNode& node, const std::wstring& folder, bool subfolder,
+                                   const TExtractProgressFn& progress,
+                                   std::chrono::milliseconds interval = std::chrono::milliseconds(100));

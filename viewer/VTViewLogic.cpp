@@ -25,6 +25,7 @@ std::wstring ViewModeCaption(TXMIViewMode mode) {
     case VM::vmRecordText: return L"Records (Text Mode)";
     case VM::vmRecordDump: return L"Records (Hex Dump)";
     case VM::vmMessage: return L"Message";
+    case VM::vmLayer: return L"Layer";
   }
   return L"";
 }
@@ -51,7 +52,8 @@ int32_t ViewModeDisplayWidth(TXMIViewMode mode, int32_t measure) {
     case VM::vmTextTranslated:
     case VM::vmTextNative: return TextDisplayWidth(measure);
     case VM::vmRecordText: return measure < 0 ? 0 : measure;
-    case VM::vmMessage: return measure < 80 ? 80 : measure;
+    case VM::vmMessage:
+    case VM::vmLayer: return measure < 80 ? 80 : measure;
   }
   return -1;
 }

@@ -22,7 +22,8 @@ enum class TXMIViewMode : uint8_t {
   vmTextNative,
   vmRecordText,
   vmRecordDump,
-  vmMessage
+  vmMessage,
+  vmLayer  // what a layer (a ZIP entry, a tape file, a damaged layer) is and holds
 };
 
 namespace vtview {
@@ -35,8 +36,8 @@ std::wstring ViewModeStatusText(TXMIViewMode mode);
 // Columns of a member's text: its longest record, 125 when it has none, 80 when shorter.
 int32_t TextDisplayWidth(int32_t maxRecordLength);
 // Columns the pane is given for a mode. measure is the member's longest record for the
-// text modes, the LRECL for vmRecordText and the longest line for vmMessage (at least 80);
-// -1 means the mode keeps the pane's width (vmNone).
+// text modes, the LRECL for vmRecordText and the longest line for vmMessage and vmLayer
+// (at least 80); -1 means the mode keeps the pane's width (vmNone).
 int32_t ViewModeDisplayWidth(TXMIViewMode mode, int32_t measure);
 // Whether the mode shows the records translated (ConvertData); only the hex and text modes
 // of a member set it.
@@ -77,6 +78,7 @@ struct TInfoPanel {
   std::wstring Line2;
   std::wstring DerivedExt;  // with its dot
   bool LaunchVisible = false;
+  bool OpenVisible = false;  // the member holds a layer that opens in place below it
 };
 TInfoPanel InfoPanelFor(TVTXMIMemberContentType ct);
 // The view a member of this content type opens in.

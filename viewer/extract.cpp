@@ -16,6 +16,7 @@ const wchar_t kTitle[] = L"Extract All Data From XMI";
 struct TExtractState {
   std::wstring Folder;  // in: the folder first shown; out: the folder chosen
   bool Subfolder = true;
+  bool Nested = false;  // "Unpack nested libraries too"
 };
 
 std::wstring WindowText(HWND wnd) {
@@ -176,6 +177,7 @@ INT_PTR CALLBACK ExtractProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       SetWindowLongPtrW(dlg, DWLP_USER, lp);
       SetDlgItemTextW(dlg, IDC_EXTRACT_PATH, st->Folder.c_str());
       CheckDlgButton(dlg, IDC_EXTRACT_SUBDIR, BST_CHECKED);
+      CheckDlgButton(dlg, IDC_EXTRACT_NESTED, st->Nested ? BST_CHECKED : BST_UNCHECKED);
       FitBrowseButton(dlg);
       CentreOnScreen(dlg);
       HWND edit = GetDlgItem(dlg, IDC_EXTRACT_PATH);
@@ -197,6 +199,7 @@ INT_PTR CALLBACK ExtractProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
           }
           st->Folder = folder;
           st->Subfolder = IsDlgButtonChecked(dlg, IDC_EXTRACT_SUBDIR) == BST_CHECKED;
+          st->Nested = IsDlgButtonChecked(dlg, IDC_EXTRACT_NESTED) == BST_CHECKED;
           EndDialog(dlg, IDOK);
           return TRUE;
         }
@@ -220,14 +223,16 @@ void TfrmExtract::RegisterClass(HINSTANCE inst) {
   RegisterDialogClass(inst, DORVEX_EXTRACT_CLASS);
 }
 
-bool TfrmExtract::Execute(HINSTANCE inst, HWND owner, std::wstring& folder, bool& subfolder) {
+bool TfrmExtract::Execute(HINSTANCE inst, HWND owner, std::wstring& folder, bool& subfolder, bool& nested) {
   RegisterClass(inst);
   TExtractState st;
   st.Folder = folder;
+  st.Nested = nested;
   const INT_PTR r = DialogBoxParamW(inst, MAKEINTRESOURCEW(IDD_EXTRACT), owner, ExtractProc,
                                     reinterpret_cast<LPARAM>(&st));
   if (r != IDOK) return false;
   folder = st.Folder;
   subfolder = st.Subfolder;
+  nested = st.Nested;
   return true;
 }

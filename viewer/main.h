@@ -1,11 +1,15 @@
-// TfrmMain: the viewer's main window. The open file's structure as a tree on the left (file,
-// data set, members), the selected node's text view on the right with the information panel
-// for embedded files above it, a tool bar and a status bar.
+// TfrmMain: the viewer's main window. The open file's layers as a tree on the left (the file,
+// a ZIP archive's entries, a tape's files, each data set with its members, and below a member
+// that holds a layer that layer again, opened when expanded), the selected node's text view on
+// the right with the information panel for embedded files above it, a tool bar and a status
+// bar. Its code is split by concern: main.cpp (window, layout, start-up), MainTree.cpp (the
+// tree of layers and its views), MainCommands.cpp (the commands).
 #pragma once
 
 #include <windows.h>
 #include <commctrl.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "viewer/VTAppSettings.h"
 #include "viewer/VTCommands.h"
 #include "viewer/VTFind.h"
+#include "viewer/VTLayerView.h"
 #include "viewer/VTPrint.h"
 #include "viewer/VTViewLogic.h"
 #include "viewer/findbox.h"
@@ -64,9 +69,26 @@ class TfrmMain {
   // Opening, closing and showing the file.
   void OpenXMIFile(const std::wstring& name);
   void CloseXMIFile();
-  // The tree's nodes for a file (all expanded, none selected); then the data set node selected,
-  // which shows its view.
-  void BuildTree(const vtview::TTreeFacts& facts);
+  // The tree's nodes for a file that is a data set (all expanded, none selected); then the
+  // data set node selected, which shows its view.
+  void BuildTree(TVTLayerNode& root, const vtview::TTreeFacts& facts);
+  // The tree's nodes for a file of other layers (a ZIP archive, a tape image): the file and
+  // what it holds, opened down to the first data set while each layer holds only one.
+  void BuildLayerTree();
+  // Tree items and what they stand for.
+  HTREEITEM AddItem(HTREEITEM parent, const vtview::TLayerChild& child);
+  void AddMembers(HTREEITEM dataSet, TVTLayerNode* node, const std::vector<std::wstring>& members);
+  vtview::TLayerItem* ItemOf(HTREEITEM item) const;
+  vtview::TLayerItem* SelectedItem() const;
+  // The data set the selected node's views and commands read; null when it has none.
+  TVTXMIParser* SelectedParser() const;
+  // Makes the items below an item that were not made yet (a layer opened in place); a layer
+  // that fails shows its error as an item of its own. False when nothing is below it.
+  bool FillItem(HTREEITEM item);
+  void OnItemExpanding(NMTREEVIEWW& nm, LRESULT& result);
+  void OnGetDispInfo(NMTVDISPINFOW& di);
+  // Whether a member holds a layer (read once, from its first bytes).
+  bool MemberHoldsLayer(vtview::TLayerItem& item);
   bool ShowEarlyMemberList(TVTBackgroundLoad& load);
   void WaitForLoad(TVTBackgroundLoad& load);
   void ShowTree();
@@ -98,6 +120,8 @@ class TfrmMain {
   void actAboutExecute();
   void cmdSaveClick();
   void cmdLaunchClick();
+  // The panel's "Open": the selected member's layer opened below it.
+  void cmdOpenLayerClick();
   void actTogglePanelExecute();
   // Find: the find box (made at its first use, then shown and hidden), and a search from the
   // current position (the selected block, else the top line) in the given direction.
@@ -105,9 +129,10 @@ class TfrmMain {
   void FindNext(bool down);
   void ShowPopupForTree();
 
+  // The member the selected node stands for; empty for other nodes.
   std::wstring SelectedMemberName() const;
-  enum class TNodeKind { nkNone, nkFile, nkDataSet, nkMember, nkMessage };
-  TNodeKind NodeKind(HTREEITEM item) const;
+  // The member the view shows (FViewItem); empty when the view shows none.
+  std::wstring ViewMemberName() const;
   void ShowMessage(const std::wstring& text, UINT flags);
 
   HINSTANCE FInstance;
@@ -123,6 +148,7 @@ class TfrmMain {
   HWND FLabPan2 = nullptr;
   HWND FCmdLaunch = nullptr;
   HWND FCmdSave = nullptr;
+  HWND FCmdOpenLayer = nullptr;
   HWND FSplash = nullptr;  // while it is shown; it destroys itself
   HMENU FMenu = nullptr;
   HMENU FPopTree = nullptr;  // the tree's menu (right click on the selected node)
@@ -154,7 +180,13 @@ class TfrmMain {
   std::unique_ptr<TVTAppSettings> FAppSettings;
   TXMIViewMode FViewMode = TXMIViewMode::vmNone;
   TVTXMIMemberContentType FContentType = TVTXMIMemberContentType::ctUnknown;
-  std::unique_ptr<TVTXMIParser> FParser;
+  // The open file's layers, opened as the tree is expanded, and one item per tree node (the
+  // tree items' data point at them). The file's name is that of the outer file, whatever layer
+  // is shown.
+  std::unique_ptr<TVTLayerTree> FLayers;
+  std::deque<vtview::TLayerItem> FItems;
+  // The item whose view the pane shows (the file node keeps the view it finds).
+  vtview::TLayerItem* FViewItem = nullptr;
   std::wstring FXMIFile;
   HTREEITEM FRootNode = nullptr;
   HTREEITEM FDSNNode = nullptr;

@@ -355,6 +355,8 @@ TInfoPanel TViewer::InfoPanel() const {
   const HWND save = FindControl(panel, IDC_SAVE);
   p.LaunchVisible = launch && IsWindowVisible(launch);
   p.SaveVisible = save && IsWindowVisible(save);
+  const HWND open = FindControl(panel, IDC_OPENLAYER);
+  p.OpenVisible = open && IsWindowVisible(open);
   return p;
 }
 

@@ -37,6 +37,7 @@ struct TInfoPanel {
   std::wstring Line2;  // labPan2
   bool LaunchVisible = false;
   bool SaveVisible = false;
+  bool OpenVisible = false;  // "Open": the member's layer opened in place below it
 };
 
 // A message box of the viewer.

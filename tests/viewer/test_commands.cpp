@@ -156,8 +156,16 @@ TEST(FileDialogs, FiltersParsedFromTheBarForm) {
   const TVTFileDialogSetup open = OpenDialogSetup();
   EXPECT_EQ(open.Title, L"Open XMIT file");
   EXPECT_EQ(open.DefaultExt, L".xmi");
-  EXPECT_EQ(open.Filters, (std::vector<TVTFileFilter>{{L"XMIT files (*.xmi, *.xmit)", L"*.xmi; *.xmit"},
-                                                     {L"All Files (*.*)", L"*.*"}}));
+  // Every kind of file the viewer reads, first together, then each, then all files; the
+  // default extension selects the first.
+  EXPECT_EQ(open.Filters,
+            (std::vector<TVTFileFilter>{{L"All readable files", L"*.xmi; *.xmit; *.zip; *.aws; *.het; *.trs; *.terse"},
+                                        {L"XMIT files (*.xmi, *.xmit)", L"*.xmi; *.xmit"},
+                                        {L"ZIP archives (*.zip)", L"*.zip"},
+                                        {L"Tape images (*.aws, *.het)", L"*.aws; *.het"},
+                                        {L"TERSE files (*.trs, *.terse)", L"*.trs; *.terse"},
+                                        {L"All Files (*.*)", L"*.*"}}));
+  EXPECT_EQ(FilterIndexForExtension(open.Filters, open.DefaultExt), 1u);
   EXPECT_TRUE(open.Folder.empty());
   EXPECT_TRUE(open.FileName.empty());
 }

@@ -565,6 +565,7 @@ struct TContentCase {
   TContent Type;
   std::wstring Line1, Line2;  // the panel's texts; empty: the panel is hidden
   bool Launch;
+  bool Open;  // the member's first bytes are a layer (opened in place below it)
   std::wstring View;
   bool Convert, Dump;  // how the reader makes the view
 };
@@ -598,22 +599,25 @@ TEST_F(Dorvex, MembersShowTheInformationPanelAndViewOfTheirContent) {
   const std::wstring saveOnly = L"Click \"Save\" to export the data to a new file.";
   const std::wstring launch = L"Click \"Save\" to export the data to a new file.  Click "
                               L"\"Launch\" to open the data in a new ";
+  // Members whose first bytes are an XMIT file, a ZIP archive or a tape image also offer to
+  // open them in place (the archive and tape here are no more than their first bytes).
+  const std::wstring open = L"Click \"Open\" to show its contents below this member.  ";
   // Panel and plain members alternate, so each row also shows the panel hidden again.
   const std::vector<TContentCase> cases = {
       {"NESTED", TContent::ctXMI, L"This data appears to be an embedded XMI/XMIT file.",
-       launch + L"Dorvex window", true, L"Hex Dump (Translated)", true, true},
-      {"README", TContent::ctEBCDICText, L"", L"", false, L"Text (Translated)", true, false},
+       open + launch + L"Dorvex window", true, true, L"Hex Dump (Translated)", true, true},
+      {"README", TContent::ctEBCDICText, L"", L"", false, false, L"Text (Translated)", true, false},
       {"ARCHIVE", TContent::ctZIP, L"This data appears to be an embedded ZIP file.",
-       launch + L"ZIP window", true, L"Hex Dump (Native)", false, true},
-      {"ASCII", TContent::ctASCIIText, L"", L"", false, L"Text (Native)", false, false},
+       open + launch + L"ZIP window", true, true, L"Hex Dump (Native)", false, true},
+      {"ASCII", TContent::ctASCIIText, L"", L"", false, false, L"Text (Native)", false, false},
       {"MANUAL", TContent::ctPDF, L"This data appears to be an embedded Adobe PDF file.",
-       launch + L"Adobe PDF reader window", true, L"Hex Dump (Native)", false, true},
-      {"BINARY", TContent::ctBinary, L"", L"", false, L"Hex Dump (Translated)", true, true},
-      {"TAPE", TContent::ctAWS, L"This data appears to be an embedded AWSTAPE file.", saveOnly,
-       false, L"Hex Dump (Translated)", true, true},
+       launch + L"Adobe PDF reader window", true, false, L"Hex Dump (Native)", false, true},
+      {"BINARY", TContent::ctBinary, L"", L"", false, false, L"Hex Dump (Translated)", true, true},
+      {"TAPE", TContent::ctAWS, L"This data appears to be an embedded AWSTAPE file.", open + saveOnly,
+       false, true, L"Hex Dump (Translated)", true, true},
       {"PROGRAM", TContent::ctEXE, L"This data appears to be an embedded Executable File.",
-       saveOnly, false, L"Hex Dump (Native)", false, true},
-      {"README", TContent::ctEBCDICText, L"", L"", false, L"Text (Translated)", true, false},
+       saveOnly, false, false, L"Hex Dump (Native)", false, true},
+      {"README", TContent::ctEBCDICText, L"", L"", false, false, L"Text (Translated)", true, false},
   };
 
   TReader reader(file);
@@ -638,6 +642,7 @@ TEST_F(Dorvex, MembersShowTheInformationPanelAndViewOfTheirContent) {
       EXPECT_EQ(c.Line1, panel.Line1);
       EXPECT_EQ(c.Line2, panel.Line2);
       EXPECT_EQ(c.Launch, panel.LaunchVisible);
+      EXPECT_EQ(c.Open, panel.OpenVisible);
       EXPECT_TRUE(panel.SaveVisible);
     }
   }

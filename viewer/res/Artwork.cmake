@@ -1,5 +1,5 @@
 # The viewer's pictures are drawn at build time by a small Python program (standard library
-# only): the sixteen list icons, the program icon, the information panel's icon, and the splash
+# only): the twenty list icons, the program icon, the information panel's icon, and the splash
 # and about pictures. The output is the same on every run; it is redrawn when the drawing code
 # changes.
 
@@ -14,7 +14,7 @@ set(VT_ARTWORK_DIR ${CMAKE_CURRENT_BINARY_DIR}/artwork)
 set(VT_ARTWORK_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/artwork)
 
 set(VT_ARTWORK_FILES)
-foreach(i RANGE 15)
+foreach(i RANGE 19)
   list(APPEND VT_ARTWORK_FILES ${VT_ARTWORK_DIR}/ICON_MainImageList_${i}.ico)
 endforeach()
 list(APPEND VT_ARTWORK_FILES

@@ -2,7 +2,7 @@
 
     python3 generate.py OUTPUT_FOLDER
 
-Writes ICON_MainImageList_0.ico ... ICON_MainImageList_15.ico (16, 24, 32 and 48 pixels, each in
+Writes ICON_MainImageList_0.ico ... ICON_MainImageList_19.ico (16, 24, 32 and 48 pixels, each in
 32-bit colour with alpha and in 8-bit colour), Dorvex.ico (the program icon: 16, 24, 32, 48 and
 256 pixels), infopanel.ico (16, 32 and 48 pixels), splash.bmp (404 x 255) and about.bmp
 (121 x 119). The same input always gives the same bytes. Uses the standard library only.

@@ -1,4 +1,4 @@
-"""The icon designs: the sixteen pictures of the viewer's image lists, the program icon and the
+"""The icon designs: the twenty pictures of the viewer's image lists, the program icon and the
 information panel's picture.
 
 Every design has two drawings: one on a 16-unit grid for 16-pixel icons (thick strokes, edges on
@@ -141,6 +141,8 @@ def cylinder(c, g, label):
     c.fill(ellipse(cx, T, rx, RY), BLUE_EDGE)
     c.fill(ellipse(cx, T, rx - w, RY - w), linear(X0, 0, X1, 0, [(0, '#B5D7F8'), (1, BLUE_LIGHT)]))
     # The label, white, in the middle of the side.
+    if not label:
+        return
     if g.size <= 16:
         font, cell, y = lettering.PIXEL_3x5_NARROW, 1, 7
     elif g.size <= 24:
@@ -190,7 +192,7 @@ def up_arrow(c, g):
 
 
 # ---------------------------------------------------------------------------------------------
-# The sixteen pictures
+# The twenty pictures
 
 
 def open_folder(c, g):
@@ -405,9 +407,75 @@ def logo(c, g, inset_px=None):
     c.fill(L, WHITE)
 
 
+class _InsetGrid(Grid):
+    """A grid for a smaller drawing placed at an offset inside a larger icon."""
+
+    def __init__(self, size, sub_size, off):
+        Grid.__init__(self, sub_size)
+        self.ow = OUTLINE.get(size, max(1, int(size / 40)))
+        self.off = off
+
+    def __call__(self, v):
+        return math.floor(v * self.k + self.off + 0.5)
+
+
+def nested_library(c, g):
+    """A member that holds a library: a page with a small library container in front of it."""
+    if g.small:
+        page(c, g, 1, 0, 12, 13, 3)
+    else:
+        page(c, g, 2, 0, 22, 24, 6)
+    S = g.size
+    sub = int(S * (0.75 if g.small else 0.72))
+    cylinder(c, _InsetGrid(S, sub, S - sub), '')
+
+
+def zip_box(c, g):
+    """A ZIP archive: a closed cardboard box."""
+    carton_open(c, g)
+    carton_front(c, g)
+
+
+def tape_reel(c, g):
+    """A tape image: a reel with its hub and three windows, the tape leaving at the bottom."""
+    S = g.size
+    cx = cy = S / 2.0
+    r = S / 2.0 - (0.5 if g.small else g.f(1))
+    c.fill(circle(cx, cy, r), GREY_EDGE)
+    c.fill(circle(cx, cy, r - g.ow), radial(cx - r * 0.3, cy - r * 0.4, r * 1.4, [(0, METAL), (1, METAL_DARK)]))
+    # The wound tape.
+    c.fill(circle(cx, cy, r * 0.78), '#3B3F46')
+    c.fill(circle(cx, cy, r * 0.42), GREY_EDGE)
+    c.fill(circle(cx, cy, r * 0.42 - g.ow), METAL)
+    c.fill(circle(cx, cy, max(1.0, r * 0.14)), GREY_EDGE)
+    if not g.small:
+        for a in (90, 210, 330):
+            t = math.radians(a)
+            c.fill(circle(cx + math.cos(t) * r * 0.6, cy - math.sin(t) * r * 0.6, r * 0.1), METAL_DARK)
+
+
+def damaged(c, g):
+    """A layer that could not be read: a page with a red cross."""
+    if g.small:
+        page(c, g, 1, 0, 12, 14, 3)
+    else:
+        page(c, g, 3, 0, 24, 27, 6)
+    S = g.size
+    r = S * 0.27
+    cx = cy = S - r - (0 if g.small else g.f(1))
+    c.fill(circle(cx, cy, r), RED_EDGE)
+    c.fill(circle(cx, cy, r - g.ow), RED)
+    d = r * 0.45
+    w = max(1.0, r * 0.28)
+    c.stroke([(cx - d, cy - d), (cx + d, cy + d)], w, WHITE)
+    c.stroke([(cx + d, cy - d), (cx - d, cy + d)], w, WHITE)
+
+
 PICTURES = [open_folder, scissors, two_pages, clipboard, blank_page, help_circle, blank_page, folder,
             box_arrow, printer, lambda c, g: cylinder(c, g, 'PDS'), lambda c, g: cylinder(c, g, 'PDSE'),
-            page_even, page_uneven, diskette, logo]
+            page_even, page_uneven, diskette, logo,
+            # The layers: a member holding a library, a ZIP archive, a tape image, a damaged layer.
+            nested_library, zip_box, tape_reel, damaged]
 
 
 def list_icon(index, size):
