@@ -28,6 +28,19 @@ size_t TrimmedLength(const char* p, size_t n) {
   return n;
 }
 
+// A line that matches, with where each match in it stands.
+template <typename CharT>
+TVTSearchMatch LineMatch(TVTTextMatcher<CharT>& m, const CharT* s, size_t n, std::wstring text) {
+  TVTSearchMatch r;
+  r.Text = std::move(text);
+  size_t at = 0, start, len;
+  while (at <= n && m.Find(s, n, at, start, len)) {
+    r.Spans.emplace_back(start, len);
+    at = start + std::max<size_t>(len, 1);
+  }
+  return r;
+}
+
 }  // namespace
 
 // The pattern as ANSI bytes (for translated lines, the fast path) and as wide text (for
@@ -176,38 +189,14 @@ void TVTMemberSearch::SearchMember(TVTXMIParser& p, const std::wstring& path, co
         const char* s = reinterpret_cast<const char*>(rec);
         const size_t n = TrimmedLength(s, len);
         if (!m.Matches(s, n)) return;
-        TVTSearchMatch r;
+        TVTSearchMatch r = LineMatch(m, s, n, vtplatform::FromAnsi(std::string(s, n)));
         r.Path = path;
         r.Member = member;
         r.Line = line;
-        r.Text = vtplatform::FromAnsi(std::string(s, n));
-        size_t at = 0, start, mlen;
-        while (at <= n && m.Find(s, n, at, start, mlen)) {
-          r.Spans.emplace_back(start, mlen);
-          at = start + std::max<size_t>(mlen, 1);
-        }
         Report(r);
       });
     } else {
-      TVTTextMatcher<wchar_t>& m = *FMatchers->Wide;
-      p.GetMemberData(member, [&](const std::wstring& l) {
-        ++line;
-        if ((++FPollCount % kPollEvery) == 0) Poll();
-        size_t n = l.size();
-        while (n > 0 && l[n - 1] == L' ') --n;
-        if (!m.Matches(l.data(), n)) return;
-        TVTSearchMatch r;
-        r.Path = path;
-        r.Member = member;
-        r.Line = line;
-        r.Text = l.substr(0, n);
-        size_t at = 0, start, mlen;
-        while (at <= n && m.Find(l.data(), n, at, start, mlen)) {
-          r.Spans.emplace_back(start, mlen);
-          at = start + std::max<size_t>(mlen, 1);
-        }
-        Report(r);
-      }, false);
+      p.GetMemberData(member, WideLines(path, member, line), false);
     }
   });
 }
@@ -304,16 +293,10 @@ void TVTMemberSearch::SearchFixedBlocks(TVTXMIParser& p, const std::wstring& pat
         for (size_t i = 0; i < len; ++i) line[i] = static_cast<char>(text[blk[recStart + i]]);
         const size_t used = TrimmedLength(line.data(), len);
         if (m.Matches(line.data(), used)) {
-          TVTSearchMatch r;
+          TVTSearchMatch r = LineMatch(m, line.data(), used, vtplatform::FromAnsi(line.substr(0, used)));
           r.Path = path;
           r.Member = member;
           r.Line = before + static_cast<int64_t>(rec) + 1;
-          r.Text = vtplatform::FromAnsi(line.substr(0, used));
-          size_t from = 0, start, mlen;
-          while (from <= used && m.Find(line.data(), used, from, start, mlen)) {
-            r.Spans.emplace_back(start, mlen);
-            from = start + std::max<size_t>(mlen, 1);
-          }
           Report(r);
           at = recStart + lrecl;  // one report a line
         } else {
@@ -325,28 +308,27 @@ void TVTMemberSearch::SearchFixedBlocks(TVTXMIParser& p, const std::wstring& pat
   });
 }
 
+std::function<void(const std::wstring&)> TVTMemberSearch::WideLines(const std::wstring& path, const std::wstring& member,
+                                                                    int64_t& line) {
+  return [this, &path, &member, &line](const std::wstring& l) {
+    ++line;
+    if ((++FPollCount % kPollEvery) == 0) Poll();
+    size_t n = l.size();
+    while (n > 0 && l[n - 1] == L' ') --n;
+    TVTTextMatcher<wchar_t>& m = *FMatchers->Wide;
+    if (!m.Matches(l.data(), n)) return;
+    TVTSearchMatch r = LineMatch(m, l.data(), n, l.substr(0, n));
+    r.Path = path;
+    r.Member = member;
+    r.Line = line;
+    Report(r);
+  };
+}
+
 void TVTMemberSearch::SearchRecords(TVTXMIParser& p, const std::wstring& path) {
-  TVTTextMatcher<wchar_t>& m = *FMatchers->Wide;
   int64_t line = 0;
-  RunMember(path, std::wstring(), [&] {
-    p.GetRecordText([&](const std::wstring& l) {
-      ++line;
-      if ((++FPollCount % kPollEvery) == 0) Poll();
-      size_t n = l.size();
-      while (n > 0 && l[n - 1] == L' ') --n;
-      if (!m.Matches(l.data(), n)) return;
-      TVTSearchMatch r;
-      r.Path = path;
-      r.Line = line;
-      r.Text = l.substr(0, n);
-      size_t at = 0, start, mlen;
-      while (at <= n && m.Find(l.data(), n, at, start, mlen)) {
-        r.Spans.emplace_back(start, mlen);
-        at = start + std::max<size_t>(mlen, 1);
-      }
-      Report(r);
-    });
-  });
+  const std::wstring none;
+  RunMember(path, none, [&] { p.GetRecordText(WideLines(path, none, line)); });
 }
 
 // A member that is not text: its host bytes, and the same bytes translated, searched in

@@ -74,6 +74,8 @@ class TVTMemberSearch {
   void SearchMember(TVTXMIParser& p, const std::wstring& path, const std::wstring& member, bool ascii);
   void SearchFixedBlocks(TVTXMIParser& p, const std::wstring& path, const std::wstring& member, bool ascii);
   void SearchRecords(TVTXMIParser& p, const std::wstring& path);
+  // A sink of wide lines (Unicode text, a sequential data set's records) that matches each one.
+  std::function<void(const std::wstring&)> WideLines(const std::wstring& path, const std::wstring& member, int64_t& line);
   void SearchBinary(TVTXMIParser& p, const std::wstring& path, const std::wstring& member);
   // Polls the cancel handler; raises the internal stop when it says so.
   void Poll();

@@ -46,24 +46,39 @@ std::wstring ExtractFailureText(const TVTExtractStep* step, int64_t written, con
   return msg;
 }
 
+namespace {
+
+// Lets progress through at most once an interval (the first report always).
+class TThrottle {
+ public:
+  explicit TThrottle(std::chrono::milliseconds interval) : FInterval(interval) {}
+  bool Due() {
+    const auto now = std::chrono::steady_clock::now();
+    if (FReported && now - FLast < FInterval) return false;
+    FReported = true;
+    FLast = now;
+    return true;
+  }
+
+ private:
+  std::chrono::milliseconds FInterval;
+  bool FReported = false;
+  std::chrono::steady_clock::time_point FLast;
+};
+
+}  // namespace
+
 TExtractOutcome RunExtraction(TVTXMIParser& parser, const std::wstring& folder, bool subfolder,
                               const TExtractProgressFn& progress, std::chrono::milliseconds interval) {
-  using TClock = std::chrono::steady_clock;
   TExtractOutcome outcome;
   TVTExtractStep current;  // the member being written; Count 0 until the first one
-  bool reported = false;
-  TClock::time_point last;
+  TThrottle throttle(interval);
 
   TVTExtractOptions options;
   options.Subfolder = subfolder;
   options.Progress = [&](const TVTExtractStep& step) {
     current = step;
-    if (!progress) return;
-    const TClock::time_point now = TClock::now();
-    if (reported && now - last < interval) return;
-    reported = true;
-    last = now;
-    progress(step);
+    if (progress && throttle.Due()) progress(step);
   };
 
   std::wstring error;
@@ -86,11 +101,9 @@ TExtractOutcome RunExtraction(TVTXMIParser& parser, const std::wstring& folder, 
 
 TExtractOutcome RunLayerExtraction(TVTLayerNode& node, const std::wstring& folder, bool subfolder,
                                    const TExtractProgressFn& progress, std::chrono::milliseconds interval) {
-  using TClock = std::chrono::steady_clock;
   TExtractOutcome outcome;
   TVTExtractStep current;
-  bool reported = false;
-  TClock::time_point last;
+  TThrottle throttle(interval);
   int64_t writtenBefore = 0;  // files of the data sets done
 
   TVTExtractOptions options;
@@ -99,12 +112,7 @@ TExtractOutcome RunLayerExtraction(TVTLayerNode& node, const std::wstring& folde
     // Each data set counts from its first step again.
     if (step.Index == 0 && current.Count > 0) writtenBefore += current.Written;
     current = step;
-    if (!progress) return;
-    const TClock::time_point now = TClock::now();
-    if (reported && now - last < interval) return;
-    reported = true;
-    last = now;
-    progress(step);
+    if (progress && throttle.Due()) progress(step);
   };
 
   std::wstring lines;

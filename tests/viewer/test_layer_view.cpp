@@ -13,6 +13,7 @@
 #include "layers/VTLayer.h"
 #include "platform/VTPlatform.h"
 #include "support/TapeWriter.h"
+#include "support/TextLibrary.h"
 #include "support/XmitWriter.h"
 #include "support/ZipWriter.h"
 #include "viewer/VTBackgroundLoad.h"
@@ -24,36 +25,7 @@ namespace {
 using vttest::Bytes;
 using namespace vtview;
 
-// A member of text lines, or of bytes (an XMIT file, say) cut into 80-byte records.
-struct TMember {
-  std::string Name;
-  std::vector<std::string> Lines;
-  Bytes Data;
-};
-
-Bytes Library(const std::string& dsn, const std::vector<TMember>& members) {
-  vttest::TPDSDataSet ds;
-  ds.DSName = dsn;
-  ds.MaxRecordBytes = 8000;
-  for (const TMember& m : members) {
-    vttest::TPDSMember pm;
-    pm.Name = m.Name;
-    std::vector<Bytes> records;
-    if (!m.Data.empty()) {
-      for (size_t p = 0; p < m.Data.size(); p += 80) {
-        Bytes r(m.Data.begin() + static_cast<std::ptrdiff_t>(p),
-                m.Data.begin() + static_cast<std::ptrdiff_t>(std::min(p + 80, m.Data.size())));
-        r.resize(80, 0x40);
-        records.push_back(r);
-      }
-    } else {
-      records = vttest::FixedRecords(m.Lines, 80);
-    }
-    pm.Blocks = vttest::BlockFixed(records, 80, 3120);
-    ds.Members.push_back(pm);
-  }
-  return vttest::TXmitBuilder().PDS(ds);
-}
+Bytes Library(const std::string& dsn, const std::vector<vttest::TTextMember>& members) { return vttest::TextLibrary(dsn, members); }
 
 // OUTER.LIB: INNER (a library of two text members), BROKEN (an XMIT file cut short after its
 // first records) and README (text).
