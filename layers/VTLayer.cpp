@@ -207,11 +207,11 @@ void TVTLayerNode::OpenTapeFile() {
   // Made as it is read, but counted like bytes held: a tape of compressed blocks can make
   // a data set of any size.
   TVTLayerTree& tree = FTree;
-  FDataSource = std::make_shared<TVTTapeDataSetSource>(tape, FTapeFile, FName, [&tree](uint64_t n) { tree.Expand(n); });
+  FTapeInfo = TapeDataSetInfo(FTapeFile, FName, head.empty() ? nullptr : head.data(), head.size());
+  FDataSource = std::make_shared<TVTTapeDataSetSource>(tape, FTapeFile, FTapeInfo, [&tree](uint64_t n) { tree.Expand(n); });
   FKind = TVTLayerKind::lkXMIT;
   FSynthetic = true;
   FTapeSequential = !copyr1;
-  FTapeInfo = TapeDataSetInfo(FTapeFile, FName, head.empty() ? nullptr : head.data(), head.size());
   if (FSize < 0) FSize = static_cast<int64_t>(FTapeFile.StoredBytes);
 }
 

@@ -16,7 +16,8 @@ namespace {
 // Unpacks every layer below a node into folders.
 class TRecursiveExtract {
  public:
-  TRecursiveExtract(const TVTExtractOptions& o, const TVTLayerLineFn& onLine) : FOptions(o), FOnLine(onLine) {}
+  TRecursiveExtract(const TVTExtractOptions& o, const TVTLayerLineFn& onLine, bool nested)
+      : FOptions(o), FOnLine(onLine), FNested(nested) {}
 
   void Node(TVTLayerNode& n, const std::wstring& dir) {
     n.Guard([&] {
@@ -57,13 +58,15 @@ class TRecursiveExtract {
   void DataSet(TVTLayerNode& n, const std::wstring& dir) {
     TVTXMIParser& p = n.DataSet();
     std::set<std::wstring> nested;
-    for (const auto& c : n.Children())
-      if (c->Role() == TVTNodeRole::nrMember) nested.insert(c->Name());
+    if (FNested)
+      for (const auto& c : n.Children())
+        if (c->Role() == TVTNodeRole::nrMember) nested.insert(c->Name());
     TVTExtractOptions o = FOptions;
     o.Skip = [&nested](const std::wstring& m) { return nested.count(m) != 0; };
     const std::wstring msg = ExtractAllMembers(p, dir, o);
     if (msg.compare(0, 9, L"Extracted") != 0) throw std::runtime_error(vtplatform::ToUtf8(msg));
     if (FOnLine) FOnLine(msg);
+    if (!FNested) return;
     TNames names;
     for (const auto& c : n.Children()) {
       // A nested library: a folder named after its data set.
@@ -111,12 +114,13 @@ class TRecursiveExtract {
 
   TVTExtractOptions FOptions;
   TVTLayerLineFn FOnLine;
+  bool FNested;
 };
 
 }  // namespace
 
 void ExtractLayers(TVTLayerNode& top, const std::wstring& dir, const TVTExtractOptions& options,
-                   const TVTLayerLineFn& onLine) {
+                   const TVTLayerLineFn& onLine, bool nestedLibraries) {
   TVTExtractOptions opt = options;
   std::wstring folder = dir;
   if (opt.Subfolder) {
@@ -129,5 +133,5 @@ void ExtractLayers(TVTLayerNode& top, const std::wstring& dir, const TVTExtractO
     MakeDataSetFolder(folder);
     opt.Subfolder = false;
   }
-  TRecursiveExtract(opt, onLine).Node(top, folder);
+  TRecursiveExtract(opt, onLine, nestedLibraries).Node(top, folder);
 }

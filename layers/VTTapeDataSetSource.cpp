@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "layers/VTLayerDataSet.h"
 #include "xmit/VTXMITWriter.h"
 
 namespace {
@@ -17,20 +16,11 @@ struct TWindowFull {};
 
 }  // namespace
 
-TVTTapeDataSetSource::TVTTapeDataSetSource(TVTTapeImage& tape, const TVTTapeFile& file, const std::wstring& name,
+TVTTapeDataSetSource::TVTTapeDataSetSource(TVTTapeImage& tape, const TVTTapeFile& file, const TVTXMITDataSetInfo& ds,
                                            TMadeFn onMade)
     : FTape(tape), FFile(file), FOnMade(std::move(onMade)) {
-  // The first record says what the data set is (an unload starts with its COPYR1).
-  std::vector<uint8_t> first;
-  bool any = false;
-  FTape.ForEachRecordAt(FFile, TVTTapeMark{FFile.Offset, 0}, [&](const uint8_t* p, size_t n, const TVTTapeMark&, bool) {
-    first.assign(p, p + std::min<size_t>(n, 64));
-    any = true;
-    return false;
-  });
   TVTXMITWriter w([&](const uint8_t* p, size_t n) { FHead.insert(FHead.end(), p, p + n); });
   w.Header(L"", L"", L"", L"", L"");
-  const TVTXMITDataSetInfo ds = TapeDataSetInfo(FFile, name, any ? first.data() : nullptr, first.size());
   w.DataSet(ds);
   // Blocks of fixed-length records are cut here, as the tape's records would cut them.
   FFixed = !ds.Unloaded && (ds.RECFM & 0xC000) == 0x8000 && ds.LRECL > 0 && ds.LRECL <= 253;

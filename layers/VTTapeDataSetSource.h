@@ -10,14 +10,16 @@
 
 #include "platform/VTByteSource.h"
 #include "tape/VTTapeImage.h"
+#include "xmit/VTXMITWriter.h"
 
 class TVTTapeDataSetSource : public vtplatform::TVTByteSource {
  public:
   // Told of the bytes made beyond all made before (the first time they are made); it may
   // raise to stop a data set that grows beyond a limit.
   using TMadeFn = std::function<void(uint64_t bytes)>;
-  // The tape must outlive the source. name: the data set name to give it.
-  TVTTapeDataSetSource(TVTTapeImage& tape, const TVTTapeFile& file, const std::wstring& name, TMadeFn onMade = nullptr);
+  // The tape must outlive the source. ds: what the data set is (TapeDataSetInfo of the file's
+  // first record).
+  TVTTapeDataSetSource(TVTTapeImage& tape, const TVTTapeFile& file, const TVTXMITDataSetInfo& ds, TMadeFn onMade = nullptr);
   // The size once the end has been made; until then -1 (the readers of a transmission read on
   // until its trailer and need no size).
   int64_t Size() const override { return FTotal; }

@@ -1,7 +1,5 @@
 // The selected file: what it is, what the menu offers for it, and the commands, through the
 // core's layer tree.
-#include <cwctype>
-#include <set>
 #include <stdexcept>
 
 #include "layers/VTLayer.h"
@@ -76,48 +74,6 @@ void AddLines(std::vector<std::wstring>& lines, const std::wstring& msg) {
   }
 }
 
-// Folder names claimed in one folder, as the layer extraction names them: a name taken
-// again (letter case ignored) gets "~2", "~3" ...
-class TFolderNames {
- public:
-  std::wstring Claim(const std::wstring& base) {
-    std::wstring name = base;
-    for (int i = 2; FUsed.count(Upper(name)); ++i) name = base + L"~" + std::to_wstring(i);
-    FUsed.insert(Upper(name));
-    return name;
-  }
-
- private:
-  static std::wstring Upper(std::wstring s) {
-    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towupper(c));
-    return s;
-  }
-  std::set<std::wstring> FUsed;
-};
-
-// Every data set of a tape into a folder of its own below folder, members as files (a
-// nested library stays a member's file). A tape file that holds no data set (a ZIP archive)
-// is unpacked as the layer extraction does it.
-void ExtractTapeDataSets(TVTLayerNode& tape, const std::wstring& folder,
-                         std::vector<std::wstring>& lines) {
-  TFolderNames names;
-  for (const auto& c : tape.Children()) {
-    const std::wstring sub = vtplatform::JoinPath(folder, names.Claim(SafeFileName(c->Name())));
-    c->Guard([&] {
-      MakeDataSetFolder(sub);
-      if (!c->HasDataSet()) {
-        ExtractLayers(*c, sub, TVTExtractOptions(),
-                      [&lines](const std::wstring& msg) { AddLines(lines, msg); });
-        return;
-      }
-      const std::wstring msg = ExtractAllMembers(c->DataSet(), sub, TVTExtractOptions());
-      if (msg.compare(0, 9, L"Extracted") != 0) throw std::runtime_error(vtplatform::ToUtf8(msg));
-      AddLines(lines, msg);
-    });
-    c->Release();
-  }
-}
-
 }  // namespace
 
 TUnfurlOffer TUnfurlSelection::Examine() {
@@ -178,10 +134,8 @@ TUnfurlOutcome TUnfurlSelection::Run(unsigned offset) const {
       folder = vtplatform::JoinPath(dir, SafeFileName(FTargetName));
       MakeDataSetFolder(folder);
     }
-    if (cmd == TUnfurlCommand::ucExtractAllLevels)
-      ExtractLayers(tape, folder, TVTExtractOptions(), onLine);
-    else
-      ExtractTapeDataSets(tape, folder, lines);
+    // Every data set into a folder of its own; nested libraries unpacked only for All Levels.
+    ExtractLayers(tape, folder, TVTExtractOptions(), onLine, cmd == TUnfurlCommand::ucExtractAllLevels);
     return {OutcomeText(lines, kMaxOutcomeLines), true};
   }
 

@@ -207,6 +207,8 @@ void TVTTapeImage::Walk() {
   uint8_t blockComp = 0;
   bool collect = false;         // keep the block's bytes: it may be a label
   std::vector<uint8_t> small, plain;
+  wchar_t cutKind = L'U';       // the data file's record format: F, V, U...
+  uint32_t cutLrecl = 0;
 
   auto addFile = [&](TVTTapeFile f) {
     if (FFiles.size() >= kMaxFiles)
@@ -296,6 +298,10 @@ void TVTTapeImage::Walk() {
         cur = TVTTapeFile();
         cur.Offset = blockOffset;
         cur.KnownRecords = 0;
+        // How the file's blocks are cut, from the label it will get (see addFile).
+        const std::wstring& rf = expectData ? FPending.RECFM : std::wstring();
+        cutKind = rf.empty() ? L'U' : rf[0];
+        cutLrecl = expectData ? FPending.LRECL : 0;
       }
     }
     if (seg == TSeg::Label) {
@@ -304,14 +310,12 @@ void TVTTapeImage::Walk() {
       ++cur.Blocks;
       cur.StoredBytes += blockStored;
       if (cur.KnownRecords >= 0) {
-        // The label the file will get (see addFile) says how its blocks are cut.
-        const std::wstring recfm = expectData && !FPending.RECFM.empty() ? FPending.RECFM : std::wstring(L"U");
         if (blockStored == 0) {
           cur.KnownRecords = -1;  // an empty block: left to the record readers
-        } else if (recfm[0] == L'U') {
+        } else if (cutKind == L'U') {
           ++cur.KnownRecords;
-        } else if (recfm[0] == L'F' && FPending.LRECL > 0 && !blockComp) {
-          cur.KnownRecords += static_cast<int64_t>((blockStored + FPending.LRECL - 1) / FPending.LRECL);
+        } else if (cutKind == L'F' && cutLrecl > 0 && !blockComp) {
+          cur.KnownRecords += static_cast<int64_t>((blockStored + cutLrecl - 1) / cutLrecl);
         } else {
           cur.KnownRecords = -1;
         }

@@ -1,6 +1,7 @@
 #include "viewer/VTExtractRun.h"
 
 #include <exception>
+#include <functional>
 #include <new>
 
 #include "common/VTStrUtils.h"
@@ -68,41 +69,15 @@ class TThrottle {
 
 }  // namespace
 
-TExtractOutcome RunExtraction(TVTXMIParser& parser, const std::wstring& folder, bool subfolder,
-                              const TExtractProgressFn& progress, std::chrono::milliseconds interval) {
+namespace {
+
+// Runs an extraction (body, given the options with the progress wired in; it returns the
+// outcome's message): the progress throttled, the files written counted over the data sets,
+// and a failure turned into the message that names where it stopped.
+TExtractOutcome Run(bool subfolder, const TExtractProgressFn& progress, std::chrono::milliseconds interval,
+                    const std::function<std::wstring(const TVTExtractOptions&)>& body) {
   TExtractOutcome outcome;
   TVTExtractStep current;  // the member being written; Count 0 until the first one
-  TThrottle throttle(interval);
-
-  TVTExtractOptions options;
-  options.Subfolder = subfolder;
-  options.Progress = [&](const TVTExtractStep& step) {
-    current = step;
-    if (progress && throttle.Due()) progress(step);
-  };
-
-  std::wstring error;
-  try {
-    outcome.Message = ExtractAllMembers(parser, folder, options);
-    outcome.Result = outcome.Message == kUnknownType ? TExtractResult::erUnknownType : TExtractResult::erExtracted;
-    return outcome;
-  } catch (const std::bad_alloc&) {
-    error = L"Not enough memory";
-  } catch (const std::exception& e) {
-    error = ErrorText(e);
-  } catch (...) {
-    error.clear();
-  }
-  outcome.Result = TExtractResult::erFailed;
-  outcome.Written = current.Written;
-  outcome.Message = ExtractFailureText(current.Count > 0 ? &current : nullptr, current.Written, error);
-  return outcome;
-}
-
-TExtractOutcome RunLayerExtraction(TVTLayerNode& node, const std::wstring& folder, bool subfolder,
-                                   const TExtractProgressFn& progress, std::chrono::milliseconds interval) {
-  TExtractOutcome outcome;
-  TVTExtractStep current;
   TThrottle throttle(interval);
   int64_t writtenBefore = 0;  // files of the data sets done
 
@@ -115,15 +90,10 @@ TExtractOutcome RunLayerExtraction(TVTLayerNode& node, const std::wstring& folde
     if (progress && throttle.Due()) progress(step);
   };
 
-  std::wstring lines;
   std::wstring error;
   try {
-    ExtractLayers(node, folder, options, [&](const std::wstring& line) {
-      if (!lines.empty()) lines += L"\r\n";
-      lines += line;
-    });
-    outcome.Result = TExtractResult::erExtracted;
-    outcome.Message = lines.empty() ? std::wstring(L"Nothing to extract.") : lines;
+    outcome.Message = body(options);
+    outcome.Result = outcome.Message == kUnknownType ? TExtractResult::erUnknownType : TExtractResult::erExtracted;
     return outcome;
   } catch (const std::bad_alloc&) {
     error = L"Not enough memory";
@@ -136,4 +106,24 @@ TExtractOutcome RunLayerExtraction(TVTLayerNode& node, const std::wstring& folde
   outcome.Written = writtenBefore + current.Written;
   outcome.Message = ExtractFailureText(current.Count > 0 ? &current : nullptr, outcome.Written, error);
   return outcome;
+}
+
+}  // namespace
+
+TExtractOutcome RunExtraction(TVTXMIParser& parser, const std::wstring& folder, bool subfolder,
+                              const TExtractProgressFn& progress, std::chrono::milliseconds interval) {
+  return Run(subfolder, progress, interval,
+             [&](const TVTExtractOptions& options) { return ExtractAllMembers(parser, folder, options); });
+}
+
+TExtractOutcome RunLayerExtraction(TVTLayerNode& node, const std::wstring& folder, bool subfolder,
+                                   const TExtractProgressFn& progress, std::chrono::milliseconds interval) {
+  return Run(subfolder, progress, interval, [&](const TVTExtractOptions& options) {
+    std::wstring lines;
+    ExtractLayers(node, folder, options, [&](const std::wstring& line) {
+      if (!lines.empty()) lines += L"\r\n";
+      lines += line;
+    });
+    return lines.empty() ? std::wstring(L"Nothing to extract.") : lines;
+  });
 }
