@@ -1,7 +1,9 @@
 // The unload's directory records and member data records, and the member index.
 #include <algorithm>
+#include <cstring>
 
 #include "common/VTStrUtils.h"
+#include "platform/VTPlatform.h"
 #include "xmit/VTXMIWalk.h"
 
 using vtmf::BE16At;
@@ -16,37 +18,98 @@ constexpr size_t kBlockHeaderLen = 12;
 uint32_t AddressKey(uint32_t tt, uint32_t r) { return (tt << 8) | (r & 0xFF); }
 }  // namespace
 
+namespace {
+// A name that no directory holds: empty (a blank first byte), or one with a byte of zero,
+// which is what zeroed or cleared bytes give. Other odd characters are let through: tools
+// other than the host's own have written names of every kind, and the extraction makes any
+// name safe as a file name.
+bool DamagedName(const uint8_t* n) {
+  if (n[0] == 0x40) return true;
+  for (size_t i = 0; i < 8; ++i)
+    if (n[i] == 0x00) return true;
+  return false;
+}
+
+std::string HexName(const uint8_t* n) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string s = "X'";
+  for (size_t i = 0; i < 8; ++i) {
+    s += kHex[n[i] >> 4];
+    s += kHex[n[i] & 15];
+  }
+  return s + "'";
+}
+}  // namespace
+
+void TVTXMIParser::DirectoryDamage(size_t block, const std::string& what) const {
+  RecordError("Damaged directory in block " + std::to_string(block + 1) +
+              " of a directory record: " + what);
+}
+
+// A directory record holds 276-byte blocks: a 12-byte count field, the 8-byte key (the
+// highest name in the block, all FF in the last block), the 2-byte count of bytes used
+// (itself included) and the entries. What a real directory always satisfies is checked, so
+// that damaged bytes are reported rather than listed as members: names in ascending order
+// (none empty or holding zero bytes), entries that fit their block, the key naming the
+// block's last entry, and data addresses inside the data set's extents.
 void TVTXMIParser::ProcessDirectoryRecord(TINMR03Record& r03) {
   const uint8_t* rec = FRec;
   const size_t recLen = static_cast<size_t>(FRecLen);
+  // Unloads end each record of blocks with 12 further bytes (or none).
+  const size_t rest = recLen % kDirBlockLen;
+  if (recLen < kDirBlockLen || (rest != 0 && rest != kBlockHeaderLen))
+    DirectoryDamage(0, "a record of " + std::to_string(recLen) + " bytes holds no whole " +
+                           std::to_string(kDirBlockLen) + "-byte blocks");
   const size_t blocks = recLen / kDirBlockLen;
+  const uint32_t tracks = r03.FExtentList.empty() ? 0 : r03.FExtentList.back()->RelEnd + 1;
+  static const uint8_t kEnd[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   for (size_t bi = 0; bi < blocks; ++bi) {
     const uint8_t* blk = rec + bi * kDirBlockLen;
     const size_t used = BE16At(blk + 20);
-    // Entries lie between block offset 22 and the end of the used area, which never
-    // reaches past the block.
-    const size_t end = std::min(kDirBlockLen, 20 + used);
+    if (used < 2 || used > 256)
+      DirectoryDamage(bi, "it says " + std::to_string(used) + " bytes are used (2 to 256 can be)");
+    const size_t end = 20 + used;
     size_t pos = 22;
+    const uint8_t* last = nullptr;
     while (pos < end && blk[pos] != 0xFF) {
-      if (pos + 12 > end) break;  // a damaged entry that does not fit ends the block
       const uint8_t* ent = blk + pos;
+      if (pos + 12 > end) DirectoryDamage(bi, "an entry reaches past the bytes used");
       const uint8_t c = ent[11];
       const size_t udLen = 2u * (c & 0x1F);
-      if (pos + 12 + udLen > end) break;
+      if (pos + 12 + udLen > end) DirectoryDamage(bi, "an entry reaches past the bytes used");
+      if (DamagedName(ent))
+        DirectoryDamage(bi, "an entry's name " + HexName(ent) + " is no member name");
+      if (FHaveDirName && std::memcmp(ent, FLastDirName, 8) <= 0)
+        DirectoryDamage(bi, "the name " + HexName(ent) + " does not follow " +
+                                HexName(FLastDirName) + " in ascending order");
+      std::memcpy(FLastDirName, ent, 8);
+      FHaveDirName = true;
+      last = ent;
       auto e = std::make_unique<TDirEntry>();
       e->Member = vtstr::Trim(FXlateS->ASCIIStringFromBuffer(ent, 8));
       e->TT = BE16At(ent + 8);
       e->R = ent[10];
       e->Alias = (c & 0x80) != 0;
+      if (tracks != 0 && e->TT >= tracks)
+        DirectoryDamage(bi, "member " + vtplatform::ToUtf8(e->Member) + " starts on track " +
+                                std::to_string(e->TT) + ", outside the data set's " +
+                                std::to_string(tracks) + " tracks");
       ReadDirEntryUserData(*e, r03, ent + 12, udLen);
       r03.StoreDirEntry(std::move(e));
       pos += 12 + udLen;
     }
+    const bool endEntry = pos < end && blk[pos] == 0xFF;
+    const uint8_t* key = blk + 12;
+    // The end entry ends its block; blocks after it are still read, as the directory's end
+    // is the block whose key is all FF.
+    if (!endEntry && last != nullptr && std::memcmp(key, last, 8) != 0 &&
+        std::memcmp(key, kEnd, 8) != 0)
+      DirectoryDamage(bi, "its key " + HexName(key) + " is not its last name " + HexName(last));
   }
   // The last block of the directory has a key of all FF.
-  const size_t last = blocks == 0 ? 0 : (blocks - 1) * kDirBlockLen;
+  const size_t lastBlock = (blocks - 1) * kDirBlockLen;
   FMemberOpen = false;
-  if (last + 13 < recLen && rec[last + 13] == 0xFF) {
+  if (rec[lastBlock + 13] == 0xFF) {
     FPDSState = TVTXMITPDSState::psDATA;
     if (FOnDirectoryRead) FOnDirectoryRead();
   }
@@ -88,6 +151,7 @@ void TVTXMIParser::ReadDirEntryUserData(TDirEntry& e, TINMR03Record& r03, const 
   // Load-module attributes. Fields the user data does not hold stay 0: an entry without
   // user data gets empty attributes rather than the bytes of the entry after it.
   auto s = std::make_unique<TLoadStats>();
+  s->UserData.assign(ud, ud + udLen);
   TVTByteCursor c(ud, udLen);
   try {
     s->PDS2TTRT = c.ReadBE24();

@@ -216,6 +216,8 @@ class TVTXMIParser {
   void ProcessCOPYR1(TINMR03Record& r03);
   void ProcessCOPYR2(TINMR03Record& r03);
   void ProcessDirectoryRecord(TINMR03Record& r03);
+  // Raises the error of a directory block that no real directory holds.
+  [[noreturn]] void DirectoryDamage(size_t block, const std::string& what) const;
   void ReadDirEntryUserData(TDirEntry& e, TINMR03Record& r03, const uint8_t* ud, size_t udLen);
   void ProcessMemberDataRecord(TINMR03Record& r03);
 
@@ -287,6 +289,9 @@ class TVTXMIParser {
   bool FConvertData = true;
   bool FInsertCRLF = true;
   bool FMemberOpen = false;
+  // The directory's last entry name so far (host bytes), to check that names ascend.
+  uint8_t FLastDirName[8] = {};
+  bool FHaveDirName = false;
   TVTExpandEvent FExpandEvent;
   TVTDebugEvent FDebugEvent;
   bool FUnicodeText = false;

@@ -113,6 +113,7 @@ class TLoadStats {
   uint8_t PDS2FTB3 = 0;
   uint32_t PDS2EPM = 0;
   std::wstring PDS2MNM;  // for an alias: the member it belongs to
+  std::vector<uint8_t> UserData;  // the directory entry's user data as read (62 bytes at most)
 
   // The load-module columns of the member list for the entry d.
   std::wstring LoadStats(const class TDirEntry& d) const;

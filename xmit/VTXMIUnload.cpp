@@ -20,6 +20,7 @@ void TVTXMIParser::ProcessDataRecord(TINMR02Record* first02, TINMR03Record* cur0
     case TVTXMITPDSState::psCOPYR2:
       ProcessCOPYR2(*cur03);
       FPDSState = TVTXMITPDSState::psDIR;
+      FHaveDirName = false;
       break;
     case TVTXMITPDSState::psDIR:
       ProcessDirectoryRecord(*cur03);

@@ -368,6 +368,109 @@ TEST(Directory, DirectoryBlockEdges) {
   EXPECT_EQ(p.MemberName(0), L"BBB");
 }
 
+// A library whose directory record is rec (blocks of 276 bytes), over 15 tracks of data.
+Bytes LibraryWithDirectory(const Bytes& rec) {
+  TPDSDataSet ds = FBLibrary({FBMember("BBB", 2)});
+  TSegmentWriter w;
+  w.AddRecord(TINMR01().Encode(), true);
+  for (const TINMR02& r2 : UnloadINMR02(ds, 1)) w.AddRecord(r2.Encode(), true);
+  w.AddRecord(TINMR03().Encode(), true);
+  w.AddRecord(MakeCOPYR1(false, ds.RECFM, 80, 3120, ds.Device), false);
+  w.AddRecord(MakeCOPYR2({{100, 0, 100, 14}}, ds.Device), false);
+  w.AddRecord(rec, false);
+  w.AddRecord(MakeINMR06(), true);
+  return w.Take();
+}
+
+TEST(Directory, DamageThatLooksLikeEntriesIsNamed) {
+  // Bytes that a real directory never holds end the load with an error that says what is
+  // wrong, instead of becoming members with made-up names and addresses.
+  auto blocksOf = [](const std::vector<std::pair<std::string, uint16_t>>& entries) {
+    std::vector<Bytes> es;
+    std::vector<std::string> names;
+    for (const auto& [name, tt] : entries) {
+      es.push_back(MakeDirEntry(name, tt, 1, false, {}));
+      names.push_back(name);
+    }
+    Bytes rec;
+    for (const Bytes& b : MakeDirectoryBlocks(es, names)) Append(rec, b);
+    return rec;
+  };
+  const Bytes good = blocksOf({{"AAA", 0}, {"BBB", 1}});
+  {
+    TVTXMIParser p;
+    LoadBytes(p, LibraryWithDirectory(good));
+    EXPECT_EQ(p.MemberCount(), 2);
+  }
+  struct TCase {
+    const char* Name;
+    Bytes Rec;
+    const char* Message;
+  };
+  Bytes zeroUsed = good;
+  zeroUsed[20] = zeroUsed[21] = 0;
+  zeroUsed[12] = 0;  // the key no longer says it is the last block either
+  Bytes zeroName = good;
+  std::fill(zeroName.begin() + 22, zeroName.begin() + 30, uint8_t{0});
+  // 25 entries take two blocks; the first block's key then names its 21st entry.
+  std::vector<std::pair<std::string, uint16_t>> many;
+  for (char c = 'A'; c <= 'Y'; ++c) many.push_back({std::string("M") + c, 0});
+  Bytes twoBlocks = blocksOf(many);
+  ASSERT_EQ(twoBlocks.size(), 2 * 276u);
+  twoBlocks[13] = 0xC1;  // "MU" becomes "MA", which no entry of the block ends with
+  Bytes shortRec(100, 0x00);
+  const std::vector<TCase> cases = {
+      {"used count 0", zeroUsed, "bytes are used"},
+      {"names out of order", blocksOf({{"BBB", 0}, {"AAA", 1}}), "in ascending order"},
+      {"same name twice", blocksOf({{"AAA", 0}, {"AAA", 1}}), "in ascending order"},
+      {"zeroed name", zeroName, "is no member name"},
+      {"key not the last name", twoBlocks, "is not its last name"},
+      {"track outside the extents", blocksOf({{"AAA", 0}, {"BBB", 15}}),
+       "outside the data set's 15 tracks"},
+      {"record of no whole block", shortRec, "no whole 276-byte blocks"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TVTXMIParser p;
+    try {
+      LoadBytes(p, LibraryWithDirectory(c.Rec));
+      ADD_FAILURE() << "loaded with " << p.MemberCount() << " members";
+    } catch (const EXMITError& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find("Damaged directory"), std::string::npos) << m;
+      EXPECT_NE(m.find(c.Message), std::string::npos) << m;
+      EXPECT_NE(m.find("file offset"), std::string::npos) << m;
+    }
+  }
+}
+
+TEST(Directory, ZeroedBytesInARealDirectory) {
+  // 16 zeroed bytes in the directory of a real load library of 3 members once listed 11,070
+  // members with blank names.
+  const std::string path = std::string(VT_CORPUS_DIR) + "/CBT1029__LOAD.xmi";
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) GTEST_SKIP() << "corpus file absent: " << path;
+  Bytes data;
+  uint8_t buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+    data.insert(data.end(), buf, buf + n);
+  std::fclose(f);
+  {
+    TVTXMIParser p;
+    LoadBytes(p, data);
+    EXPECT_EQ(p.MemberCount(), 3);
+  }
+  ASSERT_GT(data.size(), 672u);
+  std::fill(data.begin() + 656, data.begin() + 672, uint8_t{0});
+  TVTXMIParser p;
+  try {
+    LoadBytes(p, data);
+    ADD_FAILURE() << "loaded with " << p.MemberCount() << " members";
+  } catch (const EXMITError& e) {
+    EXPECT_NE(std::string(e.what()).find("Damaged directory"), std::string::npos) << e.what();
+  }
+}
+
 TEST(MemberData, RecordFlagsAndUnmatchedStarts) {
   // A record with flag 0x80 changes nothing; a member start that matches no entry counts.
   TPDSDataSet ds = FBLibrary({FBMember("A", 40), FBMember("B", 40)});
