@@ -149,6 +149,7 @@ void TVTLayerNode::Recognise(const vtplatform::TVTByteSourcePtr& src) {
   uint8_t head[kLayerHeadBytes];
   const size_t n = src->ReadAt(0, head, sizeof head);
   FKind = RecogniseLayer(head, n, src->Size());
+  FTextModeTransfer = FKind == TVTLayerKind::lkNone && LooksLikeTextModeTransfer(head, n);
   switch (FKind) {
     case TVTLayerKind::lkXMIT:
       FDataSource = src;
@@ -506,6 +507,7 @@ TVTLayerNode& TVTLayerTree::DataSetNode(const std::wstring& path) {
     if (!single) {
       const TVTLayerKind k = node->Kind();
       if (k == TVTLayerKind::lkNone) {
+        if (node->TextModeTransfer()) node->Fail(kTextModeTransferMessage);
         if (node == FRoot.get())
           node->Fail("not an XMIT file, ZIP archive, tape image or TERSE file");
         node->Fail("not an XMIT file, ZIP archive, tape image or TERSE file (see 'unfurl tree')");

@@ -72,6 +72,9 @@ class TVTLayerNode {
 
   // What the node's bytes are (opened on the first call); lkNone: no layer, only data.
   TVTLayerKind Kind();
+  // A node of no layer whose bytes look like an XMIT file that a transfer in text mode
+  // translated or cut into lines (known once Kind() has looked).
+  bool TextModeTransfer() const { return FTextModeTransfer; }
   // What the node's first bytes say it is, without opening more than needed (a ZIP entry is
   // inflated only as far as its first bytes); Kind() may still find it damaged.
   TVTLayerKind PeekKind();
@@ -136,6 +139,7 @@ class TVTLayerNode {
   int64_t FSize = -1;
   bool FOpened = false;
   TVTLayerKind FKind = TVTLayerKind::lkNone;
+  bool FTextModeTransfer = false;  // no layer, but an XMIT file sent through a text transfer
   bool FSynthetic = false;
   vtplatform::TVTByteSourcePtr FSource;      // the node's bytes (once opened)
   vtplatform::TVTByteSourcePtr FDataSource;  // what the data set's parser reads

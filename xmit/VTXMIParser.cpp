@@ -28,6 +28,19 @@ namespace {
 constexpr int64_t kReadAheadFrom = int64_t(4) << 20;
 }  // namespace
 
+void TVTXMIParser::ThrowLoadError(const std::string& what) {
+  uint8_t head[256];
+  size_t n = 0;
+  try {
+    n = FInputStream->ReadAtDirect(0, head, sizeof head);
+  } catch (...) {
+    // The error as it was is all there is to say.
+  }
+  if (LooksLikeTextModeTransfer(head, n))
+    throw EXMITError(std::string(kTextModeTransferMessage) + " (" + what + ")");
+  throw EXMITError(what);
+}
+
 void TVTXMIParser::LoadXMIFile() {
   CloseInputStream();
   // A buffer that stays in the L2 cache makes the copies out of it cheap.
@@ -96,8 +109,13 @@ void TVTXMIParser::LoadXMIFile() {
     FSeqIndex.reset();
     FRecIndex.reset();
     if (TINMR03Record* r = CurrentINMR03()) r->SortMembers();
-    throw EXMITError("Record " + std::to_string(FRecCnt) + " at file offset " +
-                     std::to_string(FRecordPos) + " is too short for its contents");
+    ThrowLoadError("Record " + std::to_string(FRecCnt) + " at file offset " +
+                   std::to_string(FRecordPos) + " is too short for its contents");
+  } catch (const EXMITError& e) {
+    FSeqIndex.reset();
+    FRecIndex.reset();
+    if (TINMR03Record* r = CurrentINMR03()) r->SortMembers();
+    ThrowLoadError(e.what());
   } catch (...) {
     FSeqIndex.reset();
     FRecIndex.reset();

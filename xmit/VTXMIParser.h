@@ -38,6 +38,13 @@ using TVTByteSink = std::function<void(const uint8_t* data, size_t len)>;
 // Receives the lines of a report one at a time (for reports too large to hold).
 using TVTLineSink = std::function<void(const std::wstring& line)>;
 
+// True when head, the first bytes of a file, look like an XMIT file that went through a
+// transfer in text mode: its EBCDIC translated to ASCII (the header's "INMR01" readable as
+// ASCII), or line ends put after each 80-byte record.
+bool LooksLikeTextModeTransfer(const uint8_t* head, size_t n);
+// What to tell the user of such a file.
+extern const char* const kTextModeTransferMessage;
+
 class TVTXMIParser {
  public:
   // Records of this many bytes or more are refused: no real transmission comes near it.
@@ -202,6 +209,9 @@ class TVTXMIParser {
   void FinishRecord(size_t len);
   void CloseInputStream();
   [[noreturn]] void RecordError(const std::string& what) const;
+  // Raises a failed load's error, saying so first when the file looks like one that was
+  // transferred in text mode.
+  [[noreturn]] void ThrowLoadError(const std::string& what);
 
   // Control records.
   void ProcessINMR01();

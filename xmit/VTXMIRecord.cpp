@@ -4,6 +4,29 @@
 
 #include "xmit/VTXMIParser.h"
 
+const char* const kTextModeTransferMessage =
+    "this looks like an XMIT file transferred in text mode; transfer it again in binary";
+
+bool LooksLikeTextModeTransfer(const uint8_t* head, size_t n) {
+  static const uint8_t kEbcdic[6] = {0xC9, 0xD5, 0xD4, 0xD9, 0xF0, 0xF1};
+  static const char kAscii[] = "INMR01";
+  // Translated: the header record's name within its first bytes, in ASCII.
+  const size_t scan = n < 16 ? n : 16;
+  for (size_t i = 0; i + 6 <= scan; ++i)
+    if (std::memcmp(head + i, kAscii, 6) == 0) return true;
+  // Line ends after each 80-byte record (CR LF, LF, or EBCDIC NL), the bytes themselves
+  // untouched: the header where it belongs, and the same line end after the first two records.
+  if (n < 2 + 6 || std::memcmp(head + 2, kEbcdic, 6) != 0) return false;
+  const auto endsAt = [&](size_t pos, const uint8_t* end, size_t len) {
+    return pos + len <= n && std::memcmp(head + pos, end, len) == 0;
+  };
+  static const uint8_t kCrLf[2] = {0x0D, 0x0A}, kLf[1] = {0x0A}, kNl[1] = {0x15}, kEbLf[1] = {0x25};
+  if (endsAt(80, kCrLf, 2) && endsAt(162, kCrLf, 2)) return true;
+  for (const uint8_t* one : {kLf, kNl, kEbLf})
+    if (endsAt(80, one, 1) && endsAt(161, one, 1)) return true;
+  return false;
+}
+
 void TVTXMIParser::RecordError(const std::string& what) const {
   throw EXMITError(what + " (record at file offset " + std::to_string(FRecordPos) + ")");
 }

@@ -484,3 +484,64 @@ INSTANTIATE_TEST_SUITE_P(Compression, LayerTape,
                                            ));
 
 }  // namespace
+
+// ---- Files that went through a transfer in text mode ----
+
+namespace {
+// What a text-mode transfer from the host makes of bytes: each EBCDIC byte as the ASCII
+// character it stands for (printable ones; others become '.'), and, when lineEnd is not
+// empty, that line end after each 80-byte record.
+Bytes TextTransfer(const Bytes& xmit, bool translate, const std::string& lineEnd) {
+  uint8_t ascii[256];
+  std::fill(ascii, ascii + 256, uint8_t{'.'});
+  for (int c = 0x20; c < 0x7F; ++c) ascii[vttest::ToEbcdic(static_cast<char>(c))] = static_cast<uint8_t>(c);
+  Bytes out;
+  for (size_t i = 0; i < xmit.size(); ++i) {
+    out.push_back(translate ? ascii[xmit[i]] : xmit[i]);
+    if (i % 80 == 79) out.insert(out.end(), lineEnd.begin(), lineEnd.end());
+  }
+  return out;
+}
+}  // namespace
+
+TEST(LayerTree, TextModeTransferIsNamed) {
+  const Bytes good = Library("TEXT.MODE.LIB", {{"OTHER", {"X"}, {}}, {"README", {"HELLO", "WORLD"}, {}}});
+  struct TCase {
+    const char* What;
+    Bytes File;
+  };
+  const std::vector<TCase> cases = {
+      {"translated, CR LF per record", TextTransfer(good, true, "\r\n")},
+      {"translated, no line ends", TextTransfer(good, true, "")},
+      {"bytes kept, CR LF per record", TextTransfer(good, false, "\r\n")},
+      {"bytes kept, LF per record", TextTransfer(good, false, "\n")},
+  };
+  TTempDir tmp;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::wstring f = Write(tmp, L"text.xmi", c.File);
+    TVTLayerTree tree(f);
+    const std::string m = LayerError([&] { tree.DataSetNode(L"").DataSet().MemberCount(); });
+    EXPECT_NE(m.find("transferred in text mode; transfer it again in binary"), std::string::npos) << m;
+  }
+  // A file cut short, or one that is no XMIT file at all, is not taken for one.
+  const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+  for (const Bytes& b : {cut, Bytes(4000, 'A')}) {
+    const std::wstring f = Write(tmp, L"other.xmi", b);
+    TVTLayerTree tree(f);
+    const std::string m = LayerError([&] { tree.DataSetNode(L"").DataSet().MemberCount(); });
+    EXPECT_NE(m, "no error");
+    EXPECT_EQ(m.find("text mode"), std::string::npos) << m;
+  }
+  // No real file's first bytes look like a text-mode transfer.
+  const std::filesystem::path corpus(VT_CORPUS_DIR);
+  if (!std::filesystem::is_directory(corpus)) return;
+  for (const auto& e : std::filesystem::directory_iterator(corpus)) {
+    std::FILE* fp = std::fopen(e.path().string().c_str(), "rb");
+    if (fp == nullptr) continue;
+    uint8_t head[256];
+    const size_t n = std::fread(head, 1, sizeof head, fp);
+    std::fclose(fp);
+    EXPECT_FALSE(LooksLikeTextModeTransfer(head, n)) << e.path();
+  }
+}
