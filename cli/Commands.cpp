@@ -4,7 +4,7 @@
 
 #include "cli/Input.h"
 #include "cli/IsoDate.h"
-#include "cli/Json.h"
+#include "common/VTJson.h"
 #include "common/VTStrUtils.h"
 #include "layers/VTLayer.h"
 #include "platform/VTPlatform.h"

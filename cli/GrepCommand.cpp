@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "cli/Input.h"
-#include "cli/Json.h"
+#include "common/VTJson.h"
 #include "common/VTStrUtils.h"
 #include "platform/VTPlatform.h"
 #include "search/VTMemberSearch.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Json.h"
+#include "common/VTJson.h"
 #include "cli/Output.h"
 
 #include "cli/Commands.h"

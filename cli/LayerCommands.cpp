@@ -105,6 +105,19 @@ int CmdExtract(const TUnfurlCommand& c, TOutput& out) {
   opt.Subfolder = c.Has(L"--subdir");
   opt.Raw = c.Has(L"--raw");
   opt.Utf8 = c.Has(L"--utf8");
+  opt.FileTimes = !c.Has(L"--no-times");
+  // Text lines end as this system's text files do unless asked otherwise.
+  std::wstring eol = c.Value(L"--eol");
+#ifdef _WIN32
+  if (eol.empty()) eol = L"crlf";
+#else
+  if (eol.empty()) eol = L"lf";
+#endif
+  opt.LineEnd = eol == L"crlf" ? TVTLineEnd::leCRLF : TVTLineEnd::leLF;
+  opt.StripBlanks = c.Has(L"--strip");
+  opt.Unnumber = c.Has(L"--unnum");
+  // Every data set folder of a recursive extraction tells what it was.
+  opt.Manifest = c.Has(L"--manifest") || c.Has(L"--recursive");
   if (c.Has(L"--recursive")) {
     // Each outcome message may hold more than one line.
     ExtractLayers(o.Tree.Resolve(o.Input.Path), dir, opt, [&out](const std::wstring& msg) {

@@ -10,7 +10,16 @@
 #include "translate/VTCodePages.h"
 #include "xmit/VTXMIParser.h"
 
+int CmdCreate(const TUnfurlCommand& c, TOutput& out);  // cli/CreateCommand.cpp
+
 namespace {
+
+// The line end extract writes by default: the platform's own.
+#ifdef _WIN32
+#define VT_DEFAULT_EOL L"crlf"
+#else
+#define VT_DEFAULT_EOL L"lf"
+#endif
 
 struct TCommandDef {
   const wchar_t* Name;
@@ -55,8 +64,10 @@ const std::vector<TCommandDef>& Commands() {
         L"sets and the members that hold further layers, with what each one is.",
         L"  --json     the same as one JSON object, layers nested under \"children\""},
        CmdTree},
-      {L"extract", 1, 2, {L"--subdir", L"--raw", L"--recursive"},
-       L"extract FILE [DIR] [--subdir] [--raw] [--recursive]",
+      {L"extract", 1, 2,
+       {L"--subdir", L"--raw", L"--recursive", L"--no-times", L"--strip", L"--unnum", L"--manifest"},
+       L"extract FILE [DIR] [--subdir] [--raw] [--recursive] [--eol lf|crlf] [--strip] [--unnum] "
+       L"[--no-times] [--manifest]",
        {L"Writes every member to a file in DIR (default: the current folder), named after the",
         L"member with an extension for its content; a sequential data set becomes one text",
         L"file with the dump of its records.",
@@ -65,8 +76,17 @@ const std::vector<TCommandDef>& Commands() {
         L"               one after another (.bin), variable-length ones with their descriptors",
         L"  --recursive  every layer: a nested library, a tape's data sets and a ZIP archive's",
         L"               layers each become a folder (named after the data set), other ZIP",
-        L"               entries files",
-        L"  --utf8       text files in UTF-8, keeping every character the table gives"},
+        L"               entries files; each data set's folder gets a manifest (--manifest)",
+        L"  --utf8       text files in UTF-8, keeping every character the table gives",
+        L"  --eol E      text lines end with lf or crlf (default: this system's, " VT_DEFAULT_EOL L")",
+        L"  --strip      text lines without their trailing blanks",
+        L"  --unnum      without the sequence numbers in columns 73-80 of an FB 80 member, where",
+        L"               every record of the member has one",
+        L"  --no-times   files keep the time of their writing: by default a member's file gets",
+        L"               the change time of its ISPF statistics (local time), other files the",
+        L"               transmission's time",
+        L"  --manifest   writes unfurl-manifest.json beside the files: the data set's attributes,",
+        L"               origin, each member's file, aliases and statistics"},
        CmdExtract},
       {L"grep", 2, 100000,
        {L"-i", L"-F", L"-E", L"-w", L"-n", L"-l", L"-c", L"-a", L"-r", L"--recursive", L"--json"},
@@ -91,6 +111,30 @@ const std::vector<TCommandDef>& Commands() {
         L"  --color=WHEN  colour the output: auto (on a terminal, the default), always, never",
         L"Exit codes: 0 a line matched, 1 none did, 2 an error (as grep)."},
        CmdGrep},
+      {L"create", 2, 2,
+       {L"--dsn=", L"--recfm=", L"--lrecl=", L"--blksize=", L"--from=", L"--to=", L"--message=",
+        L"--binary", L"--truncate", L"--substitute"},
+       L"create SOURCE OUT.xmi [--dsn NAME] [--recfm FB|VB|U] [--lrecl N] [--blksize N] [--from NODE.USER] "
+       L"[--to NODE.USER] [--binary] [--truncate] [--substitute] [--message FILE]",
+       {L"Writes an XMIT file that TSO RECEIVE accepts: a folder becomes a library (one member per",
+        L"file, named after the file without its extension; an unfurl-manifest.json in it gives",
+        L"names, aliases and statistics), a file a sequential data set. Text files (CR LF or LF",
+        L"line ends, the ANSI code page, or UTF-8) are translated to EBCDIC. Nothing is written",
+        L"when a name, a line or a character cannot be stored.",
+        L"  --dsn NAME        the data set name (default: USER.SOURCE)",
+        L"  --recfm FB|VB|U   the record format (default FB; U implies --binary)",
+        L"  --lrecl N         the record length (default: FB 80, VB 255)",
+        L"  --blksize N       the block size (default: half a 3390 track, 27920 for FB 80)",
+        L"  --from NODE.USER  the sender (default: LOCAL and the login name)",
+        L"  --to NODE.USER    the addressee (default: the sender)",
+        L"  --binary          files hold host bytes: FB records of LRECL, VB records each after",
+        L"                    its 4-byte descriptor, U blocks of at most BLKSIZE",
+        L"  --truncate        cut lines longer than a record and member names longer than 8;",
+        L"                    pad a last partial binary record with zeros",
+        L"  --substitute      characters the code page lacks become '?'",
+        L"  --message FILE    a text file sent ahead of the data set as the message",
+        L"With --utf8 text files are read as UTF-8 (a file that starts with a BOM always is)."},
+       CmdCreate},
       {L"codepages", 0, 0, {}, L"codepages",
        {L"Lists the EBCDIC code pages whose translation tables are built in, for --codepage."},
        CmdCodePages},
@@ -246,6 +290,8 @@ int UnfurlMain(const std::vector<std::wstring>& args, TOutput& out, TOutput& err
       const std::wstring key = a.substr(0, a.find(L'='));
       bool valued = false;
       for (const wchar_t* o : kValueOptions) valued = valued || (TakesFile(*def) && key == o);
+      for (const std::wstring& d : def->Options) valued = valued || d == key + L"=";  // "--dsn=": takes a value
+      valued = valued || (key == L"--eol" && def->Name == std::wstring(L"extract"));
       if (valued) {
         std::wstring v;
         if (key.size() < a.size()) {
@@ -281,6 +327,8 @@ int UnfurlMain(const std::vector<std::wstring>& args, TOutput& out, TOutput& err
     return UsageError(err, prefix, L"--raw cannot be combined with --hex or --native", helpCmd);
   }
 
+  if (cmd.Values.count(L"--eol") && cmd.Values[L"--eol"] != L"lf" && cmd.Values[L"--eol"] != L"crlf")
+    return UsageError(err, prefix, L"--eol takes lf or crlf, not '" + cmd.Values[L"--eol"] + L"'", helpCmd);
   if (cmd.Values.count(L"--table") && cmd.Values.count(L"--codepage")) {
     return UsageError(err, prefix, L"--table and --codepage cannot be combined", helpCmd);
   }

@@ -1,4 +1,5 @@
-// Loads arbitrary bytes as an XMIT file and walks everything the index offers.
+// Loads arbitrary bytes as an XMIT file and walks everything the index offers; inputs of odd
+// length are loaded by the salvage load, which must come through any damage.
 // Only EXMITError may come out of a damaged file; anything else is a finding.
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include "platform/VTFileStream.h"
 #include "platform/VTPlatform.h"
 #include "xmit/VTXMIParser.h"
+#include "xmit/VTXMISalvage.h"
 
 namespace {
 const std::wstring& InputPath() {
@@ -21,11 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.Write(data, size);
   }
   TVTXMIParser p;
+  p.SetSalvage(size % 2 == 1);
   try {
     p.LoadXMIFile(InputPath());
   } catch (const EXMITError&) {
     return 0;
   }
+  for (const TVTDamageReport& r : DamageReports(p)) (void)DamageLine(r, L"fuzz");
   // Everything the front ends ask of a loaded file must cope with the same bytes.
   try {
     TVTStringList lines;

@@ -15,7 +15,8 @@ using TVTLayerLineFn = std::function<void(const std::wstring& line)>;
 
 // Unpacks top and every layer below it into dir (with options.Subfolder, into a folder of dir
 // named after top's data set or name). The members of each data set are written as
-// ExtractAllMembers writes them, with the same safe names and link safety. The first failure
+// ExtractAllMembers writes them, with the same safe names, link safety, file times, text options
+// and, with options.Manifest, a manifest in each data set's folder. The first failure
 // stops it: EVTLayerError naming the layer, or the file system's error. Without
 // nestedLibraries a member that is a library stays a member's file (containers, a ZIP archive
 // or a tape, are still unpacked to their data sets).

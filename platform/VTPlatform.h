@@ -52,6 +52,16 @@ bool RemoveFile(const std::wstring& path);
 // permission bits; on Windows the file takes the folder's inherited permissions.
 void WriteFileReplacing(const std::wstring& path, const std::string& bytes);
 
+// A calendar day and time of day, as a clock of this machine shows it (local time).
+struct TVTLocalTime {
+  int Year = 1970, Month = 1, Day = 1;    // month 1-12, day 1-31
+  int Hour = 0, Minute = 0, Second = 0;
+};
+// Gives the file at path the modification (and access) time t, read as this machine's
+// local time. A link at path gets the time itself; nothing it points to is changed. Raises
+// EVTPlatformError naming path and the system's reason.
+void SetFileTimeLocal(const std::wstring& path, const TVTLocalTime& t);
+
 // The path separator of the platform ('\\' on Windows, '/' elsewhere).
 wchar_t PathDelimiter();
 // a + separator + b, with no doubled separator.

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -224,5 +225,28 @@ std::wstring TempFileName(const std::wstring& prefix) {
 // POSIX locales have no date separator of their own (LC_TIME gives whole formats), so
 // this is the separator of an English Windows, the default the rest of the system expects.
 wchar_t DateSeparator() { return L'/'; }
+
+void SetFileTimeLocal(const std::wstring& path, const TVTLocalTime& t) {
+  struct tm tm = {};
+  tm.tm_year = t.Year - 1900;
+  tm.tm_mon = t.Month - 1;
+  tm.tm_mday = t.Day;
+  tm.tm_hour = t.Hour;
+  tm.tm_min = t.Minute;
+  tm.tm_sec = t.Second;
+  tm.tm_isdst = -1;  // the zone's rules say whether summer time applied then
+  errno = 0;
+  const time_t when = ::mktime(&tm);
+  const std::string native = NativePath(path);
+  if (when == static_cast<time_t>(-1) && errno != 0)
+    throw EVTPlatformError("Cannot set the time of " + native + ": " + ::strerror(errno));
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = when;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  if (::utimensat(AT_FDCWD, native.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int err = errno;
+    throw EVTPlatformError("Cannot set the time of " + native + ": " + ::strerror(err));
+  }
+}
 
 }  // namespace vtplatform

@@ -199,4 +199,32 @@ wchar_t DateSeparator() {
   return L'/';
 }
 
+void SetFileTimeLocal(const std::wstring& path, const TVTLocalTime& t) {
+  auto fail = [&](DWORD err) {
+    throw EVTPlatformError("Cannot set the time of " + ToUtf8(path) + ": " + ErrorText(err));
+  };
+  SYSTEMTIME local = {};
+  local.wYear = static_cast<WORD>(t.Year);
+  local.wMonth = static_cast<WORD>(t.Month);
+  local.wDay = static_cast<WORD>(t.Day);
+  local.wHour = static_cast<WORD>(t.Hour);
+  local.wMinute = static_cast<WORD>(t.Minute);
+  local.wSecond = static_cast<WORD>(t.Second);
+  // Local time to UTC by the zone's rules for that day (summer time included).
+  SYSTEMTIME utc = {};
+  FILETIME ft = {};
+  if (!::TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) || !::SystemTimeToFileTime(&utc, &ft))
+    fail(::GetLastError());
+  // A reparse point (a link) is opened itself, not what it points to.
+  HANDLE h = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                           nullptr);
+  if (h == INVALID_HANDLE_VALUE) fail(::GetLastError());
+  const BOOL ok = ::SetFileTime(h, nullptr, &ft, &ft);
+  const DWORD err = ok ? ERROR_SUCCESS : ::GetLastError();
+  ::CloseHandle(h);
+  if (!ok) fail(err);
+}
+
 }  // namespace vtplatform

@@ -41,9 +41,11 @@ std::string HexName(const uint8_t* n) {
 }
 }  // namespace
 
-void TVTXMIParser::DirectoryDamage(size_t block, const std::string& what) const {
-  RecordError("Damaged directory in block " + std::to_string(block + 1) +
-              " of a directory record: " + what);
+void TVTXMIParser::DirectoryDamage(size_t block, const std::string& what) {
+  const std::string msg = "Damaged directory in block " + std::to_string(block + 1) +
+                          " of a directory record: " + what;
+  if (!FSalvage) RecordError(msg);
+  NoteDamage(FRecordPos, msg);
 }
 
 // A directory record holds 276-byte blocks: a 12-byte count field, the 8-byte key (the
@@ -51,61 +53,84 @@ void TVTXMIParser::DirectoryDamage(size_t block, const std::string& what) const 
 // (itself included) and the entries. What a real directory always satisfies is checked, so
 // that damaged bytes are reported rather than listed as members: names in ascending order
 // (none empty or holding zero bytes), entries that fit their block, the key naming the
-// block's last entry, and data addresses inside the data set's extents.
+// block's last entry, and data addresses inside the data set's extents. A salvage load keeps
+// the entries read before the fault and passes over the rest of the block.
 void TVTXMIParser::ProcessDirectoryRecord(TINMR03Record& r03) {
   const uint8_t* rec = FRec;
   const size_t recLen = static_cast<size_t>(FRecLen);
   // Unloads end each record of blocks with 12 further bytes (or none).
   const size_t rest = recLen % kDirBlockLen;
-  if (recLen < kDirBlockLen || (rest != 0 && rest != kBlockHeaderLen))
+  if (recLen < kDirBlockLen || (rest != 0 && rest != kBlockHeaderLen)) {
     DirectoryDamage(0, "a record of " + std::to_string(recLen) + " bytes holds no whole " +
                            std::to_string(kDirBlockLen) + "-byte blocks");
+    // Salvage: the directory's end was lost; what follows are the members' data.
+    FPDSState = TVTXMITPDSState::psDATA;
+    FMemberOpen = false;
+    if (FOnDirectoryRead) FOnDirectoryRead();
+    ProcessMemberDataRecord(r03);
+    return;
+  }
   const size_t blocks = recLen / kDirBlockLen;
   const uint32_t tracks = r03.FExtentList.empty() ? 0 : r03.FExtentList.back()->RelEnd + 1;
   static const uint8_t kEnd[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  for (size_t bi = 0; bi < blocks; ++bi) {
+  // One block's entries; false when the block is damaged (a salvage load goes on).
+  const auto readBlock = [&](size_t bi) {
     const uint8_t* blk = rec + bi * kDirBlockLen;
     const size_t used = BE16At(blk + 20);
-    if (used < 2 || used > 256)
+    if (used < 2 || used > 256) {
       DirectoryDamage(bi, "it says " + std::to_string(used) + " bytes are used (2 to 256 can be)");
+      return false;
+    }
     const size_t end = 20 + used;
     size_t pos = 22;
     const uint8_t* last = nullptr;
     while (pos < end && blk[pos] != 0xFF) {
       const uint8_t* ent = blk + pos;
-      if (pos + 12 > end) DirectoryDamage(bi, "an entry reaches past the bytes used");
-      const uint8_t c = ent[11];
-      const size_t udLen = 2u * (c & 0x1F);
-      if (pos + 12 + udLen > end) DirectoryDamage(bi, "an entry reaches past the bytes used");
-      if (DamagedName(ent))
+      const size_t udLen = pos + 12 <= end ? 2u * (ent[11] & 0x1F) : 0;
+      if (pos + 12 + udLen > end) {
+        DirectoryDamage(bi, "an entry reaches past the bytes used");
+        return false;
+      }
+      if (DamagedName(ent)) {
         DirectoryDamage(bi, "an entry's name " + HexName(ent) + " is no member name");
-      if (FHaveDirName && std::memcmp(ent, FLastDirName, 8) <= 0)
+        return false;
+      }
+      if (FHaveDirName && std::memcmp(ent, FLastDirName, 8) <= 0) {
         DirectoryDamage(bi, "the name " + HexName(ent) + " does not follow " +
                                 HexName(FLastDirName) + " in ascending order");
+        return false;
+      }
+      const uint32_t tt = BE16At(ent + 8);
+      auto e = std::make_unique<TDirEntry>();
+      e->Member = vtstr::Trim(FXlateS->ASCIIStringFromBuffer(ent, 8));
+      if (tracks != 0 && tt >= tracks) {
+        DirectoryDamage(bi, "member " + vtplatform::ToUtf8(e->Member) + " starts on track " +
+                                std::to_string(tt) + ", outside the data set's " +
+                                std::to_string(tracks) + " tracks");
+        return false;
+      }
       std::memcpy(FLastDirName, ent, 8);
       FHaveDirName = true;
       last = ent;
-      auto e = std::make_unique<TDirEntry>();
-      e->Member = vtstr::Trim(FXlateS->ASCIIStringFromBuffer(ent, 8));
-      e->TT = BE16At(ent + 8);
+      e->TT = tt;
       e->R = ent[10];
-      e->Alias = (c & 0x80) != 0;
-      if (tracks != 0 && e->TT >= tracks)
-        DirectoryDamage(bi, "member " + vtplatform::ToUtf8(e->Member) + " starts on track " +
-                                std::to_string(e->TT) + ", outside the data set's " +
-                                std::to_string(tracks) + " tracks");
+      e->Alias = (ent[11] & 0x80) != 0;
       ReadDirEntryUserData(*e, r03, ent + 12, udLen);
       r03.StoreDirEntry(std::move(e));
       pos += 12 + udLen;
     }
-    const bool endEntry = pos < end && blk[pos] == 0xFF;
-    const uint8_t* key = blk + 12;
     // The end entry ends its block; blocks after it are still read, as the directory's end
     // is the block whose key is all FF.
+    const bool endEntry = pos < end && blk[pos] == 0xFF;
+    const uint8_t* key = blk + 12;
     if (!endEntry && last != nullptr && std::memcmp(key, last, 8) != 0 &&
-        std::memcmp(key, kEnd, 8) != 0)
+        std::memcmp(key, kEnd, 8) != 0) {
       DirectoryDamage(bi, "its key " + HexName(key) + " is not its last name " + HexName(last));
-  }
+      return false;
+    }
+    return true;
+  };
+  for (size_t bi = 0; bi < blocks; ++bi) readBlock(bi);
   // The last block of the directory has a key of all FF.
   const size_t lastBlock = (blocks - 1) * kDirBlockLen;
   FMemberOpen = false;
@@ -221,7 +246,14 @@ void TVTXMIParser::ProcessMemberDataRecord(TINMR03Record& r03) {
       pos = data;
       continue;
     }
-    if (data + dl > recLen) break;
+    if (data + dl > recLen) {
+      // The block reaches past its record: what follows in the record cannot be trusted.
+      if (FSalvage)
+        NoteDamage(FRecordPos, "a member data block of " + std::to_string(dl) +
+                                   " bytes reaches past its record of " + std::to_string(recLen) +
+                                   " bytes");
+      break;
+    }
     TDirEntry* m = FCurrentMember;
     if (undefined) {
       if (m) m->Size += static_cast<int64_t>(dl);

@@ -2,11 +2,13 @@
 #include "xmit/VTXMIExtract.h"
 
 #include <unordered_set>
+#include <vector>
 
 #include "common/VTStrUtils.h"
 #include "common/VTTextWriter.h"
 #include "platform/VTFileStream.h"
 #include "platform/VTPlatform.h"
+#include "xmit/VTManifest.h"
 
 namespace {
 
@@ -92,11 +94,76 @@ const wchar_t* Extension(TVTXMIMemberContentType t) {
   }
 }
 
+// A text file written line by line, each line's bytes as given (ANSI code page or UTF-8)
+// followed by the line end the options ask for; trailing blanks, and with SetUnnumber the
+// last 8 bytes (the sequence number), dropped.
+class TTextFile {
+ public:
+  TTextFile(const std::wstring& file, const TVTExtractOptions& o)
+      : FOut(file, vtplatform::TVTFileStream::TMode::Create),
+        FEol(o.LineEnd == TVTLineEnd::leLF ? "\n" : "\r\n"),
+        FEolLen(o.LineEnd == TVTLineEnd::leLF ? 1 : 2),
+        FStrip(o.StripBlanks) {}
+  void SetUnnumber(bool on) { FCut = on ? 8 : 0; }
+  void Line(const uint8_t* b, size_t n) {
+    n = n > FCut ? n - FCut : 0;
+    if (FStrip)
+      while (n > 0 && b[n - 1] == ' ') --n;
+    FOut.Write(b, n);
+    FOut.Write(FEol, FEolLen);
+  }
+  // A line of text, in the ANSI code page.
+  void Line(const std::wstring& line) {
+    // Plain ASCII (most lines) is the same in every ANSI code page.
+    FLine.resize(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (static_cast<uint32_t>(line[i]) >= 0x80) {
+        FLine = vtplatform::ToAnsi(line);
+        break;
+      }
+      FLine[i] = static_cast<char>(line[i]);
+    }
+    Line(reinterpret_cast<const uint8_t*>(FLine.data()), FLine.size());
+  }
+  void Close() { FOut.Close(); }
+
+ private:
+  vtplatform::TVTFileStream FOut;
+  const char* FEol;
+  size_t FEolLen;
+  bool FStrip;
+  size_t FCut = 0;
+  std::string FLine;
+};
+
+// True when every record of member m (at least one) is 80 bytes whose last 8 are digits, as
+// the member's text shows them: a first walk over its records, so that a member of any size
+// takes no more memory than one record.
+bool AllRecordsNumbered(TVTXMIParser& p, const std::wstring& m) {
+  bool all = true, any = false;
+  p.WriteMemberLines(m, [&](const uint8_t* b, size_t n) {
+    any = true;
+    if (!all) return;
+    if (n != 80) {
+      all = false;
+      return;
+    }
+    for (size_t i = 72; i < 80; ++i)
+      if (b[i] < '0' || b[i] > '9') {
+        all = false;
+        return;
+      }
+  });
+  return all && any;
+}
+
 // A member's lines as a text file: in the ANSI code page, or in UTF-8 (no byte-order mark)
-// keeping every character the table gives; each line ended by CR LF.
-void WriteTextMember(TVTXMIParser& p, const std::wstring& m, const std::wstring& file, bool utf8) {
-  TVTTextWriter out(file);
-  if (utf8) {
+// keeping every character the table gives; each line ended as the options say.
+void WriteTextMember(TVTXMIParser& p, const std::wstring& m, const std::wstring& file,
+                     const TVTExtractOptions& o, bool unnumber) {
+  TTextFile out(file, o);
+  out.SetUnnumber(unnumber);
+  if (o.Utf8) {
     struct TUnicodeText {
       explicit TUnicodeText(TVTXMIParser& parser) : P(parser), Was(parser.UnicodeText()) { P.SetUnicodeText(true); }
       ~TUnicodeText() { P.SetUnicodeText(Was); }
@@ -106,14 +173,41 @@ void WriteTextMember(TVTXMIParser& p, const std::wstring& m, const std::wstring&
     std::string bytes;
     p.GetMemberData(m, [&](const std::wstring& l) {
       bytes = vtplatform::ToUtf8(l);
-      out.WriteLineBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      out.Line(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }, false);
   } else if (!p.AnsiBytesRoundTrip()) {
-    p.GetMemberData(m, [&](const std::wstring& l) { out.WriteLine(l); }, false);
+    p.GetMemberData(m, [&](const std::wstring& l) { out.Line(l); }, false);
   } else {
     // Each line's bytes are what the ANSI text of the line saves as: write them directly.
-    p.WriteMemberLines(m, [&](const uint8_t* b, size_t n) { out.WriteLineBytes(b, n); });
+    p.WriteMemberLines(m, [&](const uint8_t* b, size_t n) { out.Line(b, n); });
   }
+  out.Close();
+}
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+}
+
+// Two packed decimal digits; -1 when a nibble is no digit.
+int PackedPair(uint32_t b) {
+  const int hi = static_cast<int>((b >> 4) & 15), lo = static_cast<int>(b & 15);
+  return hi > 9 || lo > 9 ? -1 : hi * 10 + lo;
+}
+
+// Gives file the time of directory entry e's statistics, else the transmission's.
+void StampFile(TVTXMIParser& p, const std::wstring& file, const TDirEntry* e) {
+  vtplatform::TVTLocalTime t;
+  if ((e && e->ISPFStats && StatsChangedTime(*e->ISPFStats, t)) || TransmissionTime(p.INMR01(), t))
+    vtplatform::SetFileTimeLocal(file, t);
+}
+
+void WriteManifest(TVTXMIParser& p, const std::wstring& folder, const std::vector<std::wstring>& files) {
+  const std::string json = ManifestJson(ManifestOf(p, files));
+  vtplatform::TVTFileStream out(folder + kManifestFileName, vtplatform::TVTFileStream::TMode::Create);
+  out.Write(json.data(), json.size());
   out.Close();
 }
 
@@ -134,6 +228,35 @@ std::wstring SafeFileName(const std::wstring& name) {
   return s;
 }
 
+bool StatsChangedTime(const TISPFStats& s, vtplatform::TVTLocalTime& t) {
+  int y = 0, mo = 0, d = 0;
+  if (!PackedDateToYMD(s.Modified, y, mo, d)) return false;
+  const int hh = PackedPair(s.ModTime >> 8), mi = PackedPair(s.ModTime & 0xFF);
+  if (hh < 0 || hh > 23 || mi < 0 || mi > 59) return false;
+  const int ss = PackedPair(s.ModSecs);
+  t = vtplatform::TVTLocalTime{y, mo, d, hh, mi, ss >= 0 && ss <= 59 ? ss : 0};
+  return true;
+}
+
+bool TransmissionTime(const TINMR01Record& r, vtplatform::TVTLocalTime& t) {
+  const std::wstring& s = r.FFTIME;
+  size_t digits = 0;
+  while (digits < s.size() && digits < 14 && s[digits] >= L'0' && s[digits] <= L'9') ++digits;
+  if (digits < 12) return false;
+  auto num = [&](size_t at, size_t n) {
+    int v = 0;
+    for (size_t i = at; i < at + n; ++i) v = v * 10 + (s[i] - L'0');
+    return v;
+  };
+  vtplatform::TVTLocalTime v{num(0, 4), num(4, 2), num(6, 2), num(8, 2), num(10, 2),
+                             digits >= 14 ? num(12, 2) : 0};
+  if (v.Year < 1900 || v.Month < 1 || v.Month > 12 || v.Day < 1 ||
+      v.Day > DaysInMonth(v.Year, v.Month) || v.Hour > 23 || v.Minute > 59 || v.Second > 59)
+    return false;
+  t = v;
+  return true;
+}
+
 std::wstring ExtractAllMembers(TVTXMIParser& parser, const std::wstring& folder,
                                const TVTExtractOptions& options) {
   std::wstring f = WithDelimiter(folder);
@@ -147,19 +270,25 @@ std::wstring ExtractAllMembers(TVTXMIParser& parser, const std::wstring& folder,
       options.Progress(step);
     }
     MakeFolder(f);
+    const std::wstring name = DataSetFileName(parser) + (options.Raw ? L".bin" : L".txt");
+    const std::wstring file = f + name;
     if (options.Raw) {
       // The data set's host bytes, record after record.
-      const std::wstring file = f + DataSetFileName(parser) + L".bin";
       vtplatform::TVTFileStream out(file, vtplatform::TVTFileStream::TMode::Create);
       parser.WriteRawRecords([&](const uint8_t* p, size_t n) { out.Write(p, n); });
       out.Close();
-      return L"Extracted " + file;
+    } else if (options.LineEnd == TVTLineEnd::leCRLF && !options.StripBlanks) {
+      // The record dump is several times the data's size: written as it is made.
+      TVTTextWriter out(file);
+      parser.GetRecordData(out);
+      out.Close();
+    } else {
+      TTextFile out(file, options);
+      parser.GetRecordData([&](const std::wstring& l) { out.Line(l); });
+      out.Close();
     }
-    const std::wstring file = f + DataSetFileName(parser) + L".txt";
-    // The record dump is several times the data's size: written as it is made.
-    TVTTextWriter out(file);
-    parser.GetRecordData(out);
-    out.Close();
+    if (options.FileTimes) StampFile(parser, file, nullptr);
+    if (options.Manifest) WriteManifest(parser, f, {name});
     return L"Extracted " + file;
   }
   if (type != TVTUnloadType::utPDS && type != TVTUnloadType::utPDSE) return L"Unknown Extract Type";
@@ -172,10 +301,17 @@ std::wstring ExtractAllMembers(TVTXMIParser& parser, const std::wstring& folder,
     MakeFolder(f);
   }
   TNameSet names;
+  // No member's file may take the manifest's name (none can: member names are shorter).
+  names.Claim(L"unfurl-manifest", L".json");
+  const std::wstring recfm = parser.DataSetINMR02() ? parser.RecordFormat() : std::wstring();
+  // Sequence numbers are looked for in fixed-length 80-byte records only.
+  const bool numberedFormat = options.Unnumber && !recfm.empty() && recfm[0] == L'F' && parser.LRECL() == 80;
+  std::vector<std::wstring> files;
   int64_t noData = 0;
   TVTExtractStep step;
   const int32_t count = parser.MemberCount();
   step.Count = count;
+  if (options.Manifest) files.resize(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     const std::wstring m = parser.MemberName(i);
     if (options.Progress) {
@@ -189,21 +325,25 @@ std::wstring ExtractAllMembers(TVTXMIParser& parser, const std::wstring& folder,
     }
     if (options.Skip && options.Skip(m)) continue;
     const std::wstring base = SafeFileName(m);
+    std::wstring name;
     if (options.Raw) {
-      parser.SaveRawMemberData(m, f + names.Claim(base, L".bin"));
-      ++step.Written;
-      continue;
-    }
-    const TVTXMIMemberContentType t = parser.GetContentType(m);
-    const std::wstring file = f + names.Claim(base, Extension(t));
-    if (t == TVTXMIMemberContentType::ctASCIIText || t == TVTXMIMemberContentType::ctEBCDICText) {
-      parser.SetConvertData(t == TVTXMIMemberContentType::ctEBCDICText);
-      WriteTextMember(parser, m, file, options.Utf8);
+      name = names.Claim(base, L".bin");
+      parser.SaveRawMemberData(m, f + name);
     } else {
-      parser.SaveRawMemberData(m, file);
+      const TVTXMIMemberContentType t = parser.GetContentType(m);
+      name = names.Claim(base, Extension(t));
+      if (t == TVTXMIMemberContentType::ctASCIIText || t == TVTXMIMemberContentType::ctEBCDICText) {
+        parser.SetConvertData(t == TVTXMIMemberContentType::ctEBCDICText);
+        WriteTextMember(parser, m, f + name, options, numberedFormat && AllRecordsNumbered(parser, m));
+      } else {
+        parser.SaveRawMemberData(m, f + name);
+      }
     }
+    if (options.FileTimes) StampFile(parser, f + name, &parser.MemberEntry(i));
+    if (options.Manifest) files[static_cast<size_t>(i)] = name;
     ++step.Written;
   }
+  if (options.Manifest) WriteManifest(parser, f, files);
   std::wstring msg = L"Extracted " + vtstr::FormatThousands(count) + L" member(s) to " + f;
   if (noData > 0) msg += L"\n" + vtstr::FormatThousands(noData) + L" member(s) had no data";
   return msg;

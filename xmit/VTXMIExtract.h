@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/VTPlatform.h"
 #include "xmit/VTXMIParser.h"
 
 // Where an extraction stands, handed to the progress callback before each member is written
@@ -19,10 +20,26 @@ struct TVTExtractStep {
 };
 using TVTExtractProgress = std::function<void(const TVTExtractStep& step)>;
 
+// How the lines of a text file end.
+enum class TVTLineEnd { leCRLF, leLF };
+
 struct TVTExtractOptions {
   bool Subfolder = false;  // members go into a subfolder named after the data set
   bool Raw = false;        // every member (or the sequential data set's records) as host bytes (".bin")
   bool Utf8 = false;       // text files in UTF-8 rather than the ANSI code page
+  // Each member's file gets the "changed" time of its ISPF statistics (the local time ISPF
+  // recorded); a member without them, and a sequential data set's file, the transmission's
+  // time; a file keeps the time of its writing when neither is known.
+  bool FileTimes = true;
+  // The rest shape text files only; raw output (".bin") and members written as their bytes
+  // are never changed.
+  TVTLineEnd LineEnd = TVTLineEnd::leCRLF;
+  bool StripBlanks = false;  // each line without its trailing blanks
+  // The sequence numbers ISPF keeps in columns 73-80 of a fixed-length 80-byte member are
+  // dropped, where every record of the member has 8 digits there (else it is written as is).
+  bool Unnumber = false;
+  // An "unfurl-manifest.json" (see VTManifest.h) beside the files of the data set.
+  bool Manifest = false;
   // Called before each directory entry (also those without data, which give no file) and
   // once before a sequential data set's file; none by default. An exception it throws ends
   // the extraction and reaches the caller.
@@ -47,6 +64,16 @@ inline std::wstring ExtractAllMembers(TVTXMIParser& parser, const std::wstring& 
   o.Subfolder = subfolder;
   return ExtractAllMembers(parser, folder, o);
 }
+
+// The name of the manifest file an extraction writes with options.Manifest.
+constexpr const wchar_t* kManifestFileName = L"unfurl-manifest.json";
+
+// The "changed" stamp of ISPF statistics as a local time (seconds from ModSecs when they are
+// valid packed digits, else 0); false when the date or the time of day names none.
+bool StatsChangedTime(const TISPFStats& s, vtplatform::TVTLocalTime& t);
+// The transmission's time (INMFTIME, "yyyymmddhhmmss" and possibly fractions; seconds may
+// be missing); false when there is none or it names no real time.
+bool TransmissionTime(const TINMR01Record& r, vtplatform::TVTLocalTime& t);
 
 // Creates a folder that an extraction makes itself (a data set's folder): one that is a link
 // is refused (EVTPlatformError naming it), so that nothing is written through a link.

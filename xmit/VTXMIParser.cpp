@@ -1,6 +1,8 @@
 // The parser object: construction, the loading walk and the accessors.
 #include "xmit/VTXMIParser.h"
 
+#include <algorithm>
+
 #include "common/VTStrUtils.h"
 #include "platform/VTPlatform.h"
 
@@ -41,6 +43,62 @@ void TVTXMIParser::ThrowLoadError(const std::string& what) {
   throw EXMITError(what);
 }
 
+// One record of the loading walk, read just before.
+void TVTXMIParser::HandleRecord() {
+  if (FRecIndex) NoteRecord();
+  if (FRecType == TVTXMITRecordType::rtData) {
+    if (FSeqRun) {
+      CountSequentialRecord();
+      WalkSequentialRun();
+      return;
+    }
+    if (FCtrlCnt < 1) throw EXMITError("Bad Control Record Structure");
+    ++FDataCnt;
+    HandleDataRecord();
+    FSeqRun = FSequential && FSeqRecCnt > 0 && FMessageFile == 0;
+  } else {
+    FSeqRun = false;
+    ++FCtrlCnt;
+    if (FRecName == L"INMR01") {
+      ProcessINMR01();
+    } else if (FRecName == L"INMR02") {
+      ProcessINMR02();
+    } else if (FRecName == L"INMR03") {
+      if (!FFilesDecided) DecideFiles();
+      ProcessINMR03();
+    } else if (FRecName == L"INMR04" || FRecName == L"INMR06" || FRecName == L"INMR07") {
+      // accepted; contents not read
+    } else {
+      throw EXMITError("Unrecognized Control Record: " + vtplatform::ToUtf8(FRecName));
+    }
+  }
+  if (FSeqIndexState != TSeqIndexState::siClosed) NoteSequentialRecord();
+}
+
+bool TVTXMIParser::Resync(const std::string& what) {
+  const int64_t at = FRecordPos;
+  // Damage right where the last one was passed over belongs to it (a data set whose control
+  // records were lost gives one note, not one per record).
+  if (FDamage.empty() || at != FResyncedTo) NoteDamage(at, what);
+  else NoteDamage(-1, std::string());
+  // The indexes the views use would skip what was passed over: the views walk instead.
+  FRecIndex.reset();
+  FSeqIndex.reset();
+  FSeqIndexState = TSeqIndexState::siClosed;
+  // The search starts right after the last record that was read without fault: a damaged
+  // record may have taken in sound records after it before the fault showed.
+  const int64_t next = FindSegmentStart(std::max(FSoundTo, FResyncedTo) + 1);
+  if (next < 0) {
+    FDamage.back().What += "; nothing sound follows (the trailer record is lost)";
+    return false;
+  }
+  FInputStream->Seek(next);
+  FResyncedTo = next;
+  FRecType = TVTXMITRecordType::rtData;
+  FSeqRun = false;
+  return true;
+}
+
 void TVTXMIParser::LoadXMIFile() {
   CloseInputStream();
   // A buffer that stays in the L2 cache makes the copies out of it cheap.
@@ -67,6 +125,9 @@ void TVTXMIParser::LoadXMIFile() {
   } readAhead(*FInputStream);
   FRecCnt = 0;
   FSeqRecCnt = 0;
+  FDamage.clear();
+  FResyncedTo = -1;
+  FSoundTo = -1;
   FSeqIndex.reset();
   if (FKeepSeqIndex) FSeqIndex = std::make_shared<TVTSeqRecordIndex>();
   FSeqIndexState = FSeqIndex ? TSeqIndexState::siWaiting : TSeqIndexState::siClosed;
@@ -74,36 +135,23 @@ void TVTXMIParser::LoadXMIFile() {
   if (FRecIndexLimit > 0) FRecIndex = std::make_shared<TVTRecordIndex>();
   try {
     do {
-      ReadXMITRecord();
-      ++FRecCnt;
-      if (FRecIndex) NoteRecord();
-      if (FRecType == TVTXMITRecordType::rtData) {
-        if (FSeqRun) {
-          CountSequentialRecord();
-          WalkSequentialRun();
-          continue;
-        }
-        if (FCtrlCnt < 1) throw EXMITError("Bad Control Record Structure");
-        ++FDataCnt;
-        HandleDataRecord();
-        FSeqRun = FSequential && FSeqRecCnt > 0 && FMessageFile == 0;
-      } else {
-        FSeqRun = false;
-        ++FCtrlCnt;
-        if (FRecName == L"INMR01") {
-          ProcessINMR01();
-        } else if (FRecName == L"INMR02") {
-          ProcessINMR02();
-        } else if (FRecName == L"INMR03") {
-          if (!FFilesDecided) DecideFiles();
-          ProcessINMR03();
-        } else if (FRecName == L"INMR04" || FRecName == L"INMR06" || FRecName == L"INMR07") {
-          // accepted; contents not read
-        } else {
-          throw EXMITError("Unrecognized Control Record: " + vtplatform::ToUtf8(FRecName));
-        }
+      if (!FSalvage) {
+        ReadXMITRecord();
+        ++FRecCnt;
+        HandleRecord();
+        continue;
       }
-      if (FSeqIndexState != TSeqIndexState::siClosed) NoteSequentialRecord();
+      try {
+        const size_t damage = FDamage.size();
+        ReadXMITRecord();
+        ++FRecCnt;
+        HandleRecord();
+        if (FDamage.size() == damage) FSoundTo = FInputStream->Position();
+      } catch (const EXMITError& e) {
+        if (!Resync(e.what())) break;
+      } catch (const vtmf::EVTRecordTooShort&) {
+        if (!Resync("a record too short for its contents")) break;
+      }
     } while (FRecType == TVTXMITRecordType::rtData || FRecName != L"INMR06");
   } catch (const vtmf::EVTRecordTooShort&) {
     FSeqIndex.reset();
@@ -123,6 +171,11 @@ void TVTXMIParser::LoadXMIFile() {
     throw;
   }
   if (TINMR03Record* r = CurrentINMR03()) r->SortMembers();
+  // A salvage load that found no data set's control records found nothing to show.
+  if (FSalvage && (FINMR02List.empty() || FINMR03List.empty())) {
+    const std::string first = FDamage.empty() ? std::string() : " (" + FDamage.front().What + ")";
+    ThrowLoadError("No data set could be read: its control records were not found" + first);
+  }
   if (FRecIndex) FRecIndex->Done();
   if (FSeqIndex) {
     FSeqIndex->Done();

@@ -45,6 +45,12 @@ bool LooksLikeTextModeTransfer(const uint8_t* head, size_t n);
 // What to tell the user of such a file.
 extern const char* const kTextModeTransferMessage;
 
+// A damaged place that a salvage load passed over.
+struct TVTDamage {
+  int64_t Offset = 0;  // in the file (of the layer) that was loaded
+  std::string What;
+};
+
 class TVTXMIParser {
  public:
   // Records of this many bytes or more are refused: no real transmission comes near it.
@@ -60,6 +66,14 @@ class TVTXMIParser {
   // Loads the XMIT file that src holds (a ZIP entry, a member's data, unpacked bytes); name
   // stands for it where the file name would.
   void LoadXMIFile(vtplatform::TVTByteSourcePtr src, const std::wstring& name);
+
+  // With on, the next loads do not stop at damage: each damaged place is noted (Damage()), the
+  // walk goes on at the next place where the segments can be trusted again, a member cut by
+  // damage is marked Partial and read as far as it is sound, and directory blocks that no
+  // real directory holds are passed over. Off by default: a damaged file fails to load.
+  void SetSalvage(bool on) { FSalvage = on; }
+  bool Salvage() const { return FSalvage; }
+  const std::vector<TVTDamage>& Damage() const { return FDamage; }
 
   // Settings the callers may set.
   const std::wstring& XMIFile() const { return FXMIFile; }
@@ -209,6 +223,9 @@ class TVTXMIParser {
   void FinishRecord(size_t len);
   void CloseInputStream();
   [[noreturn]] void RecordError(const std::string& what) const;
+  // Salvage: true when a segment with these flags may stand where it is (the first segment of
+  // a record, or one that continues the record read so far).
+  bool SegmentFits(uint8_t flags, bool first) const;
   // Raises a failed load's error, saying so first when the file looks like one that was
   // transferred in text mode.
   [[noreturn]] void ThrowLoadError(const std::string& what);
@@ -227,7 +244,19 @@ class TVTXMIParser {
   void ProcessCOPYR2(TINMR03Record& r03);
   void ProcessDirectoryRecord(TINMR03Record& r03);
   // Raises the error of a directory block that no real directory holds.
-  [[noreturn]] void DirectoryDamage(size_t block, const std::string& what) const;
+  // A directory block that no real directory holds: raises its error, or in a salvage load
+  // notes it (the caller passes the block over).
+  void DirectoryDamage(size_t block, const std::string& what);
+  // One record of the loading walk.
+  void HandleRecord();
+  // Salvage: notes the damage of the record just read (or being read) and goes on at the next
+  // place where sound segments start; false when there is none.
+  bool Resync(const std::string& what);
+  // Salvage: notes damage at offset (none when negative); a member being read is cut there.
+  void NoteDamage(int64_t offset, const std::string& what);
+  // Salvage: the first place at or after from where a run of sound segments starts a record;
+  // -1 when there is none.
+  int64_t FindSegmentStart(int64_t from);
   void ReadDirEntryUserData(TDirEntry& e, TINMR03Record& r03, const uint8_t* ud, size_t udLen);
   void ProcessMemberDataRecord(TINMR03Record& r03);
 
@@ -302,6 +331,10 @@ class TVTXMIParser {
   // The directory's last entry name so far (host bytes), to check that names ascend.
   uint8_t FLastDirName[8] = {};
   bool FHaveDirName = false;
+  bool FSalvage = false;
+  std::vector<TVTDamage> FDamage;
+  int64_t FResyncedTo = -1;  // where the last salvage went on
+  int64_t FSoundTo = -1;     // the end of the last record read without fault
   TVTExpandEvent FExpandEvent;
   TVTDebugEvent FDebugEvent;
   bool FUnicodeText = false;

@@ -1,6 +1,8 @@
 // The segment layer: joins the segments of one logical record into FBuffer.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "xmit/VTXMIParser.h"
 
@@ -27,6 +29,77 @@ bool LooksLikeTextModeTransfer(const uint8_t* head, size_t n) {
   return false;
 }
 
+void TVTXMIParser::NoteDamage(int64_t offset, const std::string& what) {
+  if (offset >= 0) FDamage.push_back({offset, what});
+  if (FMemberOpen && FCurrentMember) FCurrentMember->Partial = true;
+  FMemberOpen = false;
+  FCurrentMember = nullptr;
+}
+
+namespace {
+std::string HexByte(uint8_t b) {
+  static const char kHex[] = "0123456789ABCDEF";
+  return std::string("X'") + kHex[b >> 4] + kHex[b & 15] + "'";
+}
+
+// Segments in a row that must hold together before a salvage load trusts a place again.
+constexpr int kSoundSegments = 8;
+
+// True when a run of segments that TRANSMIT could have written starts at b[0]: the first
+// opens a record, every flag byte has only the first, last and control bits, segments of one
+// record agree on the control bit, a record's last segment is followed by a first one, and a
+// control record's name starts "INMR0".
+// The run holds kSoundSegments segments, or ends exactly at the end of the file (atEnd), or
+// reaches the trailer record.
+bool SoundSegmentsAt(const uint8_t* b, size_t n, bool atEnd) {
+  static const uint8_t kTrailer[6] = {0xC9, 0xD5, 0xD4, 0xD9, 0xF0, 0xF6};  // INMR06
+  size_t pos = 0;
+  bool expectFirst = true;
+  uint8_t control = 0;
+  for (int k = 0; k < kSoundSegments; ++k) {
+    if (pos == n) return atEnd && k > 0 && expectFirst;
+    if (pos + 2 > n) return false;
+    const uint8_t L = b[pos], F = b[pos + 1];
+    if (L < 2 || (F & 0x1F) != 0 || pos + L > n) return false;
+    if (expectFirst) {
+      if (!(F & 0x80)) return false;
+      control = F & 0x20;
+      // Control records are INMR01 ... INMR07.
+      if (control && (L < 8 || std::memcmp(b + pos + 2, kTrailer, 5) != 0)) return false;
+      if (control && b[pos + 7] == kTrailer[5]) return true;
+    } else if ((F & 0x80) || (F & 0x20) != control) {
+      return false;
+    }
+    expectFirst = (F & 0x40) != 0;
+    pos += L;
+  }
+  return true;
+}
+}  // namespace
+
+int64_t TVTXMIParser::FindSegmentStart(int64_t from) {
+  constexpr size_t kWindow = 64 * 1024;
+  constexpr size_t kRun = 255 * kSoundSegments;  // the most a run of segments spans
+  std::vector<uint8_t> buf(kWindow + kRun);
+  const int64_t size = FInputStream->Size();
+  for (int64_t base = from; base < size; base += kWindow) {
+    const size_t got = FInputStream->ReadAtDirect(base, buf.data(), buf.size());
+    if (got == 0) break;
+    const bool atEnd = base + static_cast<int64_t>(got) >= size;
+    const size_t scan = atEnd ? got : std::min(got, kWindow);
+    for (size_t i = 0; i < scan; ++i)
+      if (SoundSegmentsAt(buf.data() + i, got - i, atEnd)) return base + static_cast<int64_t>(i);
+  }
+  return -1;
+}
+
+bool TVTXMIParser::SegmentFits(uint8_t flags, bool first) const {
+  if (flags & 0x1F) return false;
+  if (first) return (flags & 0x80) != 0;
+  const bool control = FRecType == TVTXMITRecordType::rtControl;
+  return !(flags & 0x80) && ((flags & 0x20) != 0) == control;
+}
+
 void TVTXMIParser::RecordError(const std::string& what) const {
   throw EXMITError(what + " (record at file offset " + std::to_string(FRecordPos) + ")");
 }
@@ -48,6 +121,7 @@ void TVTXMIParser::ReadXMITRecord() {
       const uint8_t L = p[used];
       const uint8_t F = p[used + 1];
       if (L < 2 || avail - used < L) break;
+      if (FSalvage && !SegmentFits(F, first)) break;  // the slow path names the fault
       const size_t n = static_cast<size_t>(L) - 2;
       if (len + n > FBuffer.size()) break;  // the slow path grows the buffer
       if (first) {
@@ -107,6 +181,9 @@ bool TVTXMIParser::ReadSegment(size_t& len, bool& first) {
   if (L < 2)
     RecordError("Invalid segment length " + std::to_string(L) + " at offset " +
                 std::to_string(segPos));
+  if (FSalvage && !SegmentFits(F, first))
+    RecordError("Segment flags " + HexByte(F) + " at offset " + std::to_string(segPos) +
+                (first ? " do not start a record" : " do not continue the record"));
   if (first) {
     FRecType = (F & 0x20) ? TVTXMITRecordType::rtControl : TVTXMITRecordType::rtData;
     first = false;

@@ -134,6 +134,9 @@ class TDirEntry {
   std::unique_ptr<TISPFStats> ISPFStats;
   std::unique_ptr<TLoadStats> LoadStats;
   uint32_t MaxLRECL = 0;
+  // A salvage load found damage inside the member's data: only its first XMIRecCnt records
+  // were read whole, and its counts cover those.
+  bool Partial = false;
 };
 
 // Data control record (INMR03) with the unload state of its file.

@@ -54,7 +54,9 @@ template <typename TOnBlock>
 TVTXMIParser::TWalkEnd TVTXMIParser::WalkMemberBlocks(const TDirEntry& e, TOnBlock onBlock) {
   if (e.Offset == 0) return TWalkEnd::weNoData;  // the loader never found its data
   SeekTo(e.Offset);
-  for (;;) {
+  // A member that a salvage load found cut ends where its sound records end.
+  for (int64_t records = 0;; ++records) {
+    if (e.Partial && records >= e.XMIRecCnt) return TWalkEnd::weDamaged;
     ReadXMITRecord();
     if (FRecType == TVTXMITRecordType::rtControl) return TWalkEnd::weControl;
     const size_t recLen = static_cast<size_t>(FRecLen);

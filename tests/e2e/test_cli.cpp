@@ -464,14 +464,19 @@ TEST(CliExtract, WritesTheExpectedFiles) {
   }
 }
 
-TEST(CliExtract, TextFileHoldsTheLinesWithCRLF) {
+TEST(CliExtract, TextFileHoldsTheLinesWithThePlatformsLineEnd) {
   TTempDir tmp;
   ASSERT_EQ(Unfurl({L"extract", Sample("sample_pds_fb80.xmi"), tmp.Path()}).Rc, 0);
   const TRun lines = Unfurl({L"show", Sample("sample_pds_fb80.xmi"), L"ALLOC"});
+#ifdef _WIN32
+  const std::string eol = "\r\n";
+#else
+  const std::string eol = "\n";
+#endif
   std::string expected;
-  for (const std::wstring& l : lines.Out.Lines) expected += clitest::Utf8(l) + "\r\n";
+  for (const std::wstring& l : lines.Out.Lines) expected += clitest::Utf8(l) + eol;
   EXPECT_EQ(clitest::ReadBytes(tmp.File(L"ALLOC.txt")), expected);
-  EXPECT_EQ(expected.size(), 11u * 82u);
+  EXPECT_EQ(expected.size(), 11u * (80u + eol.size()));
 }
 
 TEST(CliExtract, Utf8TextFilesKeepEveryCharacter) {
@@ -497,7 +502,7 @@ TEST(CliExtract, Utf8TextFilesKeepEveryCharacter) {
   for (const auto& c : cases) {
     SCOPED_TRACE(clitest::Utf8(c.cp));
     const std::wstring out = tmp.File(std::wstring(L"utf8-") + c.cp), ansiOut = tmp.File(std::wstring(L"ansi-") + c.cp);
-    ASSERT_EQ(Unfurl({L"extract", c.file, out, L"--codepage", c.cp, L"--utf8"}).Rc, 0);
+    ASSERT_EQ(Unfurl({L"extract", c.file, out, L"--codepage", c.cp, L"--utf8", L"--eol", L"crlf"}).Rc, 0);
     const TRun shown = Unfurl({L"show", c.file, L"BRIEF", L"--codepage", c.cp, L"--utf8"});
     std::string expected;
     for (const std::wstring& l : shown.Out.Lines) expected += clitest::Utf8(l) + "\r\n";

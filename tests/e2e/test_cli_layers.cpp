@@ -12,6 +12,7 @@
 #include "support/FsLinks.h"
 #include "support/XmitWriter.h"
 #include "support/ZipWriter.h"
+#include "xmit/VTManifest.h"
 
 using clitest::TRun;
 using clitest::Unfurl;
@@ -123,13 +124,17 @@ TEST(CliLayers, ExtractRecursiveGivesAFolderPerNestedLibrary) {
         ++folders;
         EXPECT_EQ(name.rfind(L"K.X.", 0), 0u) << clitest::Utf8(name);
         EXPECT_FALSE(clitest::ListDir(path).empty());
-      } else {
+      } else if (name != L"unfurl-manifest.json") {
         ++files;
         EXPECT_EQ(name.substr(name.size() - 4), raw ? L".bin" : L".txt");
       }
     }
     EXPECT_EQ(folders, 16u);
     EXPECT_EQ(files, 3u);
+    // Every data set's folder tells what it was.
+    EXPECT_TRUE(vtplatform::FileExists(vtplatform::JoinPath(tmp.Path(), L"unfurl-manifest.json")));
+    EXPECT_TRUE(vtplatform::FileExists(vtplatform::JoinPath(vtplatform::JoinPath(tmp.Path(), L"K.X.UTIL"),
+                                                            L"unfurl-manifest.json")));
     EXPECT_TRUE(vtplatform::FileExists(vtplatform::JoinPath(vtplatform::JoinPath(tmp.Path(), L"K.X.UTIL"),
                                                             raw ? L"FB2VB.bin" : L"FB2VB.txt")));
   }
@@ -176,6 +181,14 @@ TEST(CliLayers, ExtractRecursiveOfAnArchiveKeepsItsFoldersAndNoLinkIsFollowed) {
   EXPECT_TRUE(vtplatform::FileExists(in({L"libs", L"OUTER.LIB", L"README.txt"})));
   EXPECT_TRUE(vtplatform::FileExists(in({L"libs", L"OUTER.LIB", L"INNER.LIB", L"HELLO.txt"})));
   EXPECT_FALSE(vtplatform::FileExists(in({L"libs", L"OUTER.LIB", L"NESTED.xmi"})));
+  // Each library's folder has its manifest; the nested library is a folder, no member's file.
+  const TVTManifest outerMan = ParseManifest(clitest::ReadBytes(in({L"libs", L"OUTER.LIB", L"unfurl-manifest.json"})));
+  ASSERT_EQ(outerMan.Members.size(), 2u);
+  EXPECT_EQ(outerMan.Members[0].Name, L"NESTED");
+  EXPECT_EQ(outerMan.Members[0].File, L"");
+  EXPECT_EQ(outerMan.Members[1].File, L"README.txt");
+  EXPECT_EQ(ParseManifest(clitest::ReadBytes(in({L"libs", L"OUTER.LIB", L"INNER.LIB", L"unfurl-manifest.json"})))
+                .DSName, L"INNER.LIB");
 
   // Again into a fresh folder where the nested library's folder is a link to elsewhere.
   const std::wstring out2 = vtplatform::JoinPath(tmp.Path(), L"out2");

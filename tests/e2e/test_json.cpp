@@ -5,7 +5,7 @@
 
 #include "JsonRead.h"
 #include "cli/IsoDate.h"
-#include "cli/Json.h"
+#include "common/VTJson.h"
 
 namespace {
 
