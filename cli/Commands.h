@@ -25,6 +25,8 @@ struct TUnfurlCommand {
   std::map<std::wstring, std::wstring> Values;
   // Where messages go that a command writes itself as it goes on (grep's errors).
   TOutput* Err = nullptr;
+  // Damaged places that the command's salvage loads passed over (reported on Err as found).
+  mutable int64_t Damaged = 0;
   bool Has(const wchar_t* option) const { return Options.count(option) != 0; }
   std::wstring Value(const wchar_t* option) const {
     const auto it = Values.find(option);

@@ -3,13 +3,26 @@
 #include "common/VTStrUtils.h"
 #include "platform/VTPlatform.h"
 #include "translate/VTCodePages.h"
+#include "xmit/VTXMISalvage.h"
 
 // The translation the command line chose, for every data set the command opens.
 std::function<void(TVTXMIParser&)> ParserSetup(const TUnfurlCommand& c) {
   const std::wstring table = c.Value(L"--table");
   const std::wstring codepage = c.Value(L"--codepage");
   const bool utf8 = c.Has(L"--utf8");
-  return [table, codepage, utf8](TVTXMIParser& p) {
+  const bool salvage = c.Has(L"--salvage");
+  const TUnfurlCommand* cmd = &c;
+  return [table, codepage, utf8, salvage, cmd](TVTXMIParser& p) {
+    if (salvage) {
+      p.SetSalvage(true);
+      // Each damaged place is told on the error stream as soon as the load has passed it.
+      p.SetOnSalvaged([cmd](TVTXMIParser& loaded) {
+        for (const TVTDamageReport& r : DamageReports(loaded)) {
+          if (cmd->Err) cmd->Err->Line(DamageLine(r, loaded.XMIFile()));
+          ++cmd->Damaged;
+        }
+      });
+    }
     if (!table.empty()) {
       try {
         p.XlateS().LoadFromXMLFile(table);

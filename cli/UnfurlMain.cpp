@@ -34,23 +34,26 @@ struct TCommandDef {
 
 const std::vector<TCommandDef>& Commands() {
   static const std::vector<TCommandDef> kCommands = {
-      {L"info", 1, 2, {L"--json"}, L"info FILE [PATH] [--json]",
+      {L"info", 1, 2, {L"--json", L"--salvage"}, L"info FILE [PATH] [--json] [--salvage]",
        {L"Shows the data set name, organisation, record format, LRECL, unload type, member",
         L"or record count, the origin node and user, and the message the transmission carries.",
-        L"  --json     the same as one JSON object"},
+        L"  --json     the same as one JSON object",
+        L"  --salvage  read what a damaged file still holds (see 'unfurl help extract')"},
        CmdInfo},
-      {L"list", 1, 2, {L"--json"}, L"list FILE [PATH] [--json]",
+      {L"list", 1, 2, {L"--json", L"--salvage"}, L"list FILE [PATH] [--json] [--salvage]",
        {L"Shows the member list with the members' statistics (of a sequential data set: what",
         L"it is and how many records it holds).",
-        L"  --json     one JSON object per member, statistics as numbers and ISO dates"},
+        L"  --json     one JSON object per member, statistics as numbers and ISO dates",
+        L"  --salvage  read what a damaged file still holds (see 'unfurl help extract')"},
        CmdList},
-      {L"show", 2, 2, {L"--native", L"--hex", L"--raw"},
-       L"show FILE MEMBER [--native] [--hex] [--raw]",
+      {L"show", 2, 2, {L"--native", L"--hex", L"--raw", L"--salvage"},
+       L"show FILE MEMBER [--native] [--hex] [--raw] [--salvage]",
        {L"Shows a member's records as text, translated from EBCDIC. MEMBER may be PATH/MEMBER,",
         L"a member of a layer inside FILE, or a ZIP entry that is no layer (shown as its bytes).",
         L"  --native   the records' bytes as they are, untranslated",
         L"  --hex      one hex dump of the member's data",
-        L"  --raw      the member's host bytes, unchanged, to standard output"},
+        L"  --raw      the member's host bytes, unchanged, to standard output",
+        L"  --salvage  read what a damaged file still holds (see 'unfurl help extract')"},
        CmdShow},
       {L"records", 1, 2, {L"--hex"}, L"records FILE [PATH] [--hex]",
        {L"Shows the records of a sequential data set as text, translated from EBCDIC.",
@@ -59,15 +62,17 @@ const std::vector<TCommandDef>& Commands() {
       {L"dump", 1, 2, {}, L"dump FILE [PATH]",
        {L"Shows a hex dump of every logical record of the file, control records included."},
        CmdDump},
-      {L"tree", 1, 2, {L"--json"}, L"tree FILE [PATH] [--json]",
+      {L"tree", 1, 2, {L"--json", L"--salvage"}, L"tree FILE [PATH] [--json] [--salvage]",
        {L"Shows every layer of the file as an indented tree: ZIP entries, tape files, data",
         L"sets and the members that hold further layers, with what each one is.",
-        L"  --json     the same as one JSON object, layers nested under \"children\""},
+        L"  --json     the same as one JSON object, layers nested under \"children\"",
+        L"  --salvage  read what a damaged file still holds (see 'unfurl help extract')"},
        CmdTree},
       {L"extract", 1, 2,
-       {L"--subdir", L"--raw", L"--recursive", L"--no-times", L"--strip", L"--unnum", L"--manifest"},
+       {L"--subdir", L"--raw", L"--recursive", L"--no-times", L"--strip", L"--unnum", L"--manifest",
+        L"--salvage"},
        L"extract FILE [DIR] [--subdir] [--raw] [--recursive] [--eol lf|crlf] [--strip] [--unnum] "
-       L"[--no-times] [--manifest]",
+       L"[--no-times] [--manifest] [--salvage]",
        {L"Writes every member to a file in DIR (default: the current folder), named after the",
         L"member with an extension for its content; a sequential data set becomes one text",
         L"file with the dump of its records.",
@@ -86,7 +91,11 @@ const std::vector<TCommandDef>& Commands() {
         L"               the change time of its ISPF statistics (local time), other files the",
         L"               transmission's time",
         L"  --manifest   writes unfurl-manifest.json beside the files: the data set's attributes,",
-        L"               origin, each member's file, aliases and statistics"},
+        L"               origin, each member's file, aliases and statistics",
+        L"  --salvage    read what a damaged file still holds: each damaged place is told on",
+        L"               standard error with the members it lost or cut; a member cut short is",
+        L"               written with \".partial\" after its name; exit code 3 when anything was",
+        L"               lost (also for info, list, show and tree)"},
        CmdExtract},
       {L"grep", 2, 100000,
        {L"-i", L"-F", L"-E", L"-w", L"-n", L"-l", L"-c", L"-a", L"-r", L"--recursive", L"--json"},
@@ -344,19 +353,28 @@ int UnfurlMain(const std::vector<std::wstring>& args, TOutput& out, TOutput& err
 
   const std::wstring file = cmd.Args.empty() ? std::wstring(L"unfurl") : cmd.Args[0];
   out.SetUtf8(cmd.Has(L"--utf8"));
+  // A load that stopped at damage can be read again by the salvage load.
+  bool salvageable = false;
+  for (const std::wstring& o : def->Options) salvageable = salvageable || o == L"--salvage";
+  salvageable = salvageable && !cmd.Has(L"--salvage");
+  const auto hint = [salvageable](const std::string& m) {
+    const bool damage = m.find("offset ") != std::string::npos && m.find("text mode") == std::string::npos;
+    return salvageable && damage ? m + "; use --salvage to recover what can be read" : m;
+  };
   try {
-    const int rc = def->Run(cmd, out);
+    int rc = def->Run(cmd, out);
     out.Flush();
+    if (cmd.Damaged > 0 && rc == ueSuccess) rc = ueDamaged;
     return rc;
   } catch (const EVTLayerError& e) {
     // A failure inside a layer names the layer.
     out.Flush();
-    const int rc = Failure(err, e.Path(), e.Message());
+    const int rc = Failure(err, e.Path(), hint(e.Message()));
     return isGrep ? ueUsage : rc;  // grep's errors are 2, as grep's
   } catch (const std::exception& e) {
     // EXMITError, the platform's EVTPlatformError, EUnfurlError and any other failure.
     out.Flush();
-    const int rc = Failure(err, isGrep ? std::wstring(L"grep") : file, e.what());
+    const int rc = Failure(err, isGrep ? std::wstring(L"grep") : file, hint(e.what()));
     return isGrep ? ueUsage : rc;
   }
 }

@@ -7,7 +7,7 @@
 #include "cli/Output.h"
 
 // Exit codes of the tool.
-enum TUnfurlExit : int { ueSuccess = 0, ueFailed = 1, ueUsage = 2 };
+enum TUnfurlExit : int { ueSuccess = 0, ueFailed = 1, ueUsage = 2, ueDamaged = 3 };
 
 // Runs unfurl with args (the arguments after the program name). Results go to out, error
 // messages (one line each) to err. Returns the exit code.

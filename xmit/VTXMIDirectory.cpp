@@ -61,9 +61,11 @@ void TVTXMIParser::ProcessDirectoryRecord(TINMR03Record& r03) {
   // Unloads end each record of blocks with 12 further bytes (or none).
   const size_t rest = recLen % kDirBlockLen;
   if (recLen < kDirBlockLen || (rest != 0 && rest != kBlockHeaderLen)) {
-    DirectoryDamage(0, "a record of " + std::to_string(recLen) + " bytes holds no whole " +
-                           std::to_string(kDirBlockLen) + "-byte blocks");
-    // Salvage: the directory's end was lost; what follows are the members' data.
+    if (!FSalvage)
+      DirectoryDamage(0, "a record of " + std::to_string(recLen) + " bytes holds no whole " +
+                             std::to_string(kDirBlockLen) + "-byte blocks");
+    // Salvage: the directory's end was lost (a damage noted where it was); what follows are
+    // the members' data.
     FPDSState = TVTXMITPDSState::psDATA;
     FMemberOpen = false;
     if (FOnDirectoryRead) FOnDirectoryRead();
@@ -76,39 +78,37 @@ void TVTXMIParser::ProcessDirectoryRecord(TINMR03Record& r03) {
   // One block's entries; false when the block is damaged (a salvage load goes on).
   const auto readBlock = [&](size_t bi) {
     const uint8_t* blk = rec + bi * kDirBlockLen;
-    const size_t used = BE16At(blk + 20);
-    if (used < 2 || used > 256) {
+    size_t used = BE16At(blk + 20);
+    const bool usedSound = used >= 2 && used <= 256;
+    if (!usedSound) {
       DirectoryDamage(bi, "it says " + std::to_string(used) + " bytes are used (2 to 256 can be)");
-      return false;
+      // Salvage: the entries may still be sound; they are read as far as they pass the checks.
+      used = 256;
     }
     const size_t end = 20 + used;
+    // Past a used count that was damaged the entries end where one fails a check: that is no
+    // further damage to tell.
+    const auto fault = [&](const std::string& what) {
+      if (usedSound) DirectoryDamage(bi, what);
+      return false;
+    };
     size_t pos = 22;
     const uint8_t* last = nullptr;
     while (pos < end && blk[pos] != 0xFF) {
       const uint8_t* ent = blk + pos;
       const size_t udLen = pos + 12 <= end ? 2u * (ent[11] & 0x1F) : 0;
-      if (pos + 12 + udLen > end) {
-        DirectoryDamage(bi, "an entry reaches past the bytes used");
-        return false;
-      }
-      if (DamagedName(ent)) {
-        DirectoryDamage(bi, "an entry's name " + HexName(ent) + " is no member name");
-        return false;
-      }
-      if (FHaveDirName && std::memcmp(ent, FLastDirName, 8) <= 0) {
-        DirectoryDamage(bi, "the name " + HexName(ent) + " does not follow " +
-                                HexName(FLastDirName) + " in ascending order");
-        return false;
-      }
+      if (pos + 12 + udLen > end) return fault("an entry reaches past the bytes used");
+      if (DamagedName(ent)) return fault("an entry's name " + HexName(ent) + " is no member name");
+      if (FHaveDirName && std::memcmp(ent, FLastDirName, 8) <= 0)
+        return fault("the name " + HexName(ent) + " does not follow " + HexName(FLastDirName) +
+                     " in ascending order");
       const uint32_t tt = BE16At(ent + 8);
       auto e = std::make_unique<TDirEntry>();
       e->Member = vtstr::Trim(FXlateS->ASCIIStringFromBuffer(ent, 8));
-      if (tracks != 0 && tt >= tracks) {
-        DirectoryDamage(bi, "member " + vtplatform::ToUtf8(e->Member) + " starts on track " +
-                                std::to_string(tt) + ", outside the data set's " +
-                                std::to_string(tracks) + " tracks");
-        return false;
-      }
+      if (tracks != 0 && tt >= tracks)
+        return fault("member " + vtplatform::ToUtf8(e->Member) + " starts on track " +
+                     std::to_string(tt) + ", outside the data set's " + std::to_string(tracks) +
+                     " tracks");
       std::memcpy(FLastDirName, ent, 8);
       FHaveDirName = true;
       last = ent;
@@ -123,11 +123,9 @@ void TVTXMIParser::ProcessDirectoryRecord(TINMR03Record& r03) {
     // is the block whose key is all FF.
     const bool endEntry = pos < end && blk[pos] == 0xFF;
     const uint8_t* key = blk + 12;
-    if (!endEntry && last != nullptr && std::memcmp(key, last, 8) != 0 &&
-        std::memcmp(key, kEnd, 8) != 0) {
-      DirectoryDamage(bi, "its key " + HexName(key) + " is not its last name " + HexName(last));
-      return false;
-    }
+    if (usedSound && !endEntry && last != nullptr && std::memcmp(key, last, 8) != 0 &&
+        std::memcmp(key, kEnd, 8) != 0)
+      return fault("its key " + HexName(key) + " is not its last name " + HexName(last));
     return true;
   };
   for (size_t bi = 0; bi < blocks; ++bi) readBlock(bi);

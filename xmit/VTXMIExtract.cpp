@@ -1,6 +1,7 @@
 // ExtractAllMembers: the one extraction that every front end runs.
 #include "xmit/VTXMIExtract.h"
 
+#include "xmit/VTXMISalvage.h"
 #include <unordered_set>
 #include <vector>
 
@@ -325,13 +326,16 @@ std::wstring ExtractAllMembers(TVTXMIParser& parser, const std::wstring& folder,
     }
     if (options.Skip && options.Skip(m)) continue;
     const std::wstring base = SafeFileName(m);
+    // A member that damage cut (a salvage load) says so in its file name.
+    const TDirEntry* entry = parser.FindMember(m);
+    const std::wstring cut = entry != nullptr && entry->Partial ? kPartialSuffix : L"";
     std::wstring name;
     if (options.Raw) {
-      name = names.Claim(base, L".bin");
+      name = names.Claim(base, L".bin" + cut);
       parser.SaveRawMemberData(m, f + name);
     } else {
       const TVTXMIMemberContentType t = parser.GetContentType(m);
-      name = names.Claim(base, Extension(t));
+      name = names.Claim(base, Extension(t) + cut);
       if (t == TVTXMIMemberContentType::ctASCIIText || t == TVTXMIMemberContentType::ctEBCDICText) {
         parser.SetConvertData(t == TVTXMIMemberContentType::ctEBCDICText);
         WriteTextMember(parser, m, f + name, options, numberedFormat && AllRecordsNumbered(parser, m));

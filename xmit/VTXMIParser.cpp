@@ -176,6 +176,7 @@ void TVTXMIParser::LoadXMIFile() {
     const std::string first = FDamage.empty() ? std::string() : " (" + FDamage.front().What + ")";
     ThrowLoadError("No data set could be read: its control records were not found" + first);
   }
+  if (!FDamage.empty() && FOnSalvaged) FOnSalvaged(*this);
   if (FRecIndex) FRecIndex->Done();
   if (FSeqIndex) {
     FSeqIndex->Done();

@@ -74,6 +74,9 @@ class TVTXMIParser {
   void SetSalvage(bool on) { FSalvage = on; }
   bool Salvage() const { return FSalvage; }
   const std::vector<TVTDamage>& Damage() const { return FDamage; }
+  // Called at the end of a salvage load that found damage (the accessors then give what was
+  // read), so that a caller can report it while the parser is at hand.
+  void SetOnSalvaged(std::function<void(TVTXMIParser&)> handler) { FOnSalvaged = std::move(handler); }
 
   // Settings the callers may set.
   const std::wstring& XMIFile() const { return FXMIFile; }
@@ -335,6 +338,7 @@ class TVTXMIParser {
   std::vector<TVTDamage> FDamage;
   int64_t FResyncedTo = -1;  // where the last salvage went on
   int64_t FSoundTo = -1;     // the end of the last record read without fault
+  std::function<void(TVTXMIParser&)> FOnSalvaged;
   TVTExpandEvent FExpandEvent;
   TVTDebugEvent FDebugEvent;
   bool FUnicodeText = false;
