@@ -186,8 +186,9 @@ void Usage(TOutput& out) {
   out.Line(L"PATH names a layer inside FILE: ZIP entries, tape files (by name or number) and");
   out.Line(L"members that hold a layer, joined by \"/\" (FILE/PATH works too). See 'unfurl tree'.");
   out.Line(L"Options may stand anywhere after the command; \"--\" ends them.");
-  out.Line(L"Exit codes: 0 success, 1 the file could not be read or processed, 2 usage error");
-  out.Line(L"(grep: 0 a line matched, 1 none did, 2 an error).");
+  out.Line(L"Exit codes: 0 success, 1 the file could not be read or processed, 2 usage error,");
+  out.Line(L"3 a damaged file read with --salvage lost something (grep: 0 a line matched, 1 none");
+  out.Line(L"did, 2 an error).");
 }
 
 void CommandHelp(const TCommandDef& c, TOutput& out) {

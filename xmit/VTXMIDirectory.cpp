@@ -222,6 +222,8 @@ void TVTXMIParser::ProcessMemberDataRecord(TINMR03Record& r03) {
       FCurrentMember->XMIRecNum = FRecCnt;
       FCurrentMember->XMIRecCnt = 0;
       FCurrentMember->Offset = FRecordPos;
+      // The member's data starts again (a file that holds it twice): this copy decides.
+      FCurrentMember->Partial = false;
     } else {
       ++FMemberCnt;
     }

@@ -170,5 +170,5 @@ TEST(Salvage, RealFileWithAnOverrunBlock) {
   const auto reports = DamageReports(p);
   for (const auto& r : reports) std::printf("%ls\n", DamageLine(r, L"racfice2.xmit").c_str());
   std::printf("racfice2.xmit: %d members, %d whole\n", p.MemberCount(), whole);
-  EXPECT_GE(whole, 1);
+  EXPECT_EQ(whole, 8);  // the member the damage cut is sent again, whole, further on
 }
