@@ -50,6 +50,11 @@
 #define IDM_FIND 40017
 #define IDM_FINDNEXT 40018
 #define IDM_FINDPREV 40019
+// Find in All Members (Ctrl+Shift+F): its window, and the next (F4) and previous (Shift+F4)
+// result shown.
+#define IDM_FINDALL 40020
+#define IDM_FINDALLNEXT 40021
+#define IDM_FINDALLPREV 40022
 
 // Recent files: the items of the submenu "&Reopen a Recent XMI File", most recent first.
 #define IDM_MRU_FIRST 40100
@@ -60,6 +65,8 @@
 #define DORVEX_EXTRACT_CLASS L"TfrmExtract"
 // The find box: a modeless tool window; "Find Next" is IDOK, "Cancel" IDCANCEL.
 #define DORVEX_FIND_CLASS L"TfrmFind"
+// Find in All Members: a modeless tool window; "Find" / "Stop" is IDOK.
+#define DORVEX_FINDALL_CLASS L"TfrmFindAll"
 
 // Preferences dialog ("Vantrel Dorvex Preferences"); OK and Cancel are IDOK and IDCANCEL.
 #define IDC_PREF_MEMTEST 301
@@ -87,6 +94,17 @@
 #define IDC_FIND_DOWN 504
 #define IDC_FIND_LABEL 505
 #define IDC_FIND_GROUP 506
+
+// Find in All Members.
+#define IDC_FINDALL_TEXT 601
+#define IDC_FINDALL_CASE 602
+#define IDC_FINDALL_WORDS 603
+#define IDC_FINDALL_REGEX 604
+#define IDC_FINDALL_BINARY 605
+#define IDC_FINDALL_NESTED 606
+#define IDC_FINDALL_LIST 607
+#define IDC_FINDALL_STATUS 608
+#define IDC_FINDALL_LABEL 609
 
 // About box links (SysLink controls).
 #define IDC_ABOUT_LINK_MAIL 207

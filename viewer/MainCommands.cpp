@@ -72,6 +72,9 @@ void TfrmMain::OnCommand(int id) {
     case IDM_FIND: actFindExecute(); break;
     case IDM_FINDNEXT: FindNext(true); break;
     case IDM_FINDPREV: FindNext(false); break;
+    case IDM_FINDALL: actFindAllExecute(); break;
+    case IDM_FINDALLNEXT: FindAllStep(true); break;
+    case IDM_FINDALLPREV: FindAllStep(false); break;
     case IDM_PRINTSETUP: FPrinter.PrintSetup(FHandle); break;
     case IDM_EXTRACT: actExtractExecute(); break;
     case IDM_PREFERENCES: actPreferencesExecute(); break;

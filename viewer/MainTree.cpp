@@ -190,6 +190,14 @@ void TfrmMain::WaitForLoad(TVTBackgroundLoad& load) {
 }
 
 void TfrmMain::CloseXMIFile() {
+  // A search of the file ends first (its thread reads the file), and its results go with it.
+  FindAllStop();
+  FFindAllCurrent = -1;
+  if (FFindAllBox) {
+    FFindAllBox->SetResults(nullptr);
+    FFindAllBox->SetStatus(L"");
+  }
+  FFindAllResults.reset();
   // The pane's view may read through a data set: it goes first, the layers last.
   if (memOutput) memOutput->Clear();
   FEarlyMemberList = false;
@@ -692,4 +700,8 @@ void TfrmMain::RefreshActions() {
   enable(IDM_TOGGLEPANEL, s.TogglePanel);
   enable(IDM_TOGGLENATIVE, s.ToggleNativeTranslate);
   for (int id : {IDM_FIND, IDM_FINDNEXT, IDM_FINDPREV}) enable(id, s.Find);
+  enable(IDM_FINDALL, FLayers != nullptr);
+  const bool results = FFindAllResults && FFindAllResults->Count() > 0;
+  enable(IDM_FINDALLNEXT, results);
+  enable(IDM_FINDALLPREV, results);
 }

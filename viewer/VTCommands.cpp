@@ -52,6 +52,11 @@ const std::vector<TVTAction>& Actions() {
       {IDM_FIND, L"actFind", L"&Find...", L"Find text in the current view", -1, 'F', kModCtrl, L"Ctrl+F", false},
       {IDM_FINDNEXT, L"actFindNext", L"Find &Next", L"", -1, kKeyF3, 0, L"F3", false},
       {IDM_FINDPREV, L"actFindPrevious", L"Find &Previous", L"", -1, kKeyF3, kModShift, L"Shift+F3", false},
+      {IDM_FINDALL, L"actFindAll", L"Find in &All Members...", L"Find text in every member", -1, 'F',
+       uint8_t(kModCtrl | kModShift), L"Ctrl+Shift+F", false},
+      {IDM_FINDALLNEXT, L"actFindAllNext", L"Next &Result", L"", -1, kKeyF4, 0, L"F4", false},
+      {IDM_FINDALLPREV, L"actFindAllPrevious", L"Previous Res&ult", L"", -1, kKeyF4, kModShift, L"Shift+F4",
+       false},
   };
   return actions;
 }
@@ -85,7 +90,7 @@ const std::vector<TVTMenu>& MainMenu() {
         Cmd(IDM_EXIT)}},
       {L"&Edit",
        {Cmd(IDM_COPY), Cmd(IDM_COPYALL, L"Copy All Data"), Sep(), Cmd(IDM_FIND), Cmd(IDM_FINDNEXT),
-        Cmd(IDM_FINDPREV)}},
+        Cmd(IDM_FINDPREV), Sep(), Cmd(IDM_FINDALL), Cmd(IDM_FINDALLNEXT), Cmd(IDM_FINDALLPREV)}},
       {L"&Tools", {Cmd(IDM_EXTRACT), Sep(), Cmd(IDM_PREFERENCES)}},
       {L"&View",
        {Cmd(IDM_TOGGLEPANEL), Sep(), Cmd(IDM_TOGGLENATIVE), Sep(),
@@ -198,7 +203,7 @@ std::wstring DialogDefaultExtension(const std::wstring& ext) {
 
 TVTFileDialogSetup OpenDialogSetup() {
   TVTFileDialogSetup s;
-  s.Title = L"Open XMIT file";
+  s.Title = L"Open";
   s.DefaultExt = L".xmi";
   s.Filters = ParseFilter(
       L"All readable files|*.xmi; *.xmit; *.zip; *.aws; *.het; *.trs; *.terse|"

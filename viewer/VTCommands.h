@@ -17,7 +17,7 @@ namespace vtcmd {
 // (FSHIFT, FCONTROL, FALT), so the Win32 layer only adds FVIRTKEY.
 enum : uint8_t { kModShift = 0x04, kModCtrl = 0x08, kModAlt = 0x10 };
 // Virtual keys of shortcuts that are no letter (the values of VK_*).
-enum : uint16_t { kKeyF3 = 0x72 };
+enum : uint16_t { kKeyF3 = 0x72, kKeyF4 = 0x73 };
 
 // One command. Texts are never null; an empty tooltip or shortcut text means none.
 struct TVTAction {
@@ -128,7 +128,7 @@ unsigned FilterIndexForExtension(const std::vector<TVTFileFilter>& filters, cons
 // What the selected tree node is.
 enum class TVTNodeKind { nkNone, nkFile, nkDataSet, nkMember, nkMessage };
 
-// "Open XMIT file": the kinds of file the viewer reads (XMIT files, ZIP archives, tape images,
+// "Open": the kinds of file the viewer reads (XMIT files, ZIP archives, tape images,
 // TERSE files; all of them first) and all files.
 TVTFileDialogSetup OpenDialogSetup();
 // "Save Current Data": text, proposed node caption + ".txt" for a member or the data set,

@@ -59,6 +59,7 @@ void TfrmMain::RegisterClasses(HINSTANCE inst) {
   RegisterWindowClass(inst, DORVEX_PANEL_CLASS, PanelProc, COLOR_WINDOW);
 
   TfrmFind::RegisterWindowClass(inst);
+  TfrmFindAll::RegisterWindowClass(inst);
 }
 
 TfrmMain::TfrmMain(HINSTANCE inst, const std::wstring& firstArgument, int showCommand)
@@ -100,6 +101,8 @@ bool TfrmMain::TranslateAccelerator(MSG& msg) {
   // The find box works as a dialog (Tab, Enter for Find Next, Esc to hide it); F3 and Shift+F3
   // still search from there.
   if (FFindBox && FFindBox->HandleKey(msg)) return true;
+  // The same for Find in All Members; F4, Shift+F4 and Ctrl+Shift+F reach the shortcuts.
+  if (FFindAllBox && FFindAllBox->HandleKey(msg)) return true;
   return FAccel && FHandle && ::TranslateAcceleratorW(FHandle, FAccel, &msg);
 }
 

@@ -17,9 +17,11 @@
 #include "viewer/VTAppSettings.h"
 #include "viewer/VTCommands.h"
 #include "viewer/VTFind.h"
+#include "viewer/VTFindAll.h"
 #include "viewer/VTLayerView.h"
 #include "viewer/VTPrint.h"
 #include "viewer/VTViewLogic.h"
+#include "viewer/findallbox.h"
 #include "viewer/findbox.h"
 #include "xmit/VTXMIParser.h"
 
@@ -128,6 +130,22 @@ class TfrmMain {
   void actFindExecute();
   void FindNext(bool down);
   void ShowPopupForTree();
+  // Find in All Members (MainFindAll.cpp): its window (made at its first use), the search on a
+  // thread of its own over the selected node's layer, the batches it hands over, and a result
+  // shown: its member selected in the tree (nested layers opened as needed), the match marked.
+  void actFindAllExecute();
+  void FindAllStart();
+  // Cancels the search and waits for its thread; the results stay.
+  void FindAllStop();
+  void FindAllTake();
+  void FindAllShow(int64_t i);
+  void FindAllStep(bool forward);
+  // The tree item of a member (or, member empty, of a data set) of the layer at path below the
+  // file; null when there is none.
+  HTREEITEM FindAllTreeItem(const std::wstring& layerPath, const std::wstring& member);
+  HTREEITEM DataSetItemUnder(HTREEITEM h, TVTLayerNode* node);
+  HTREEITEM MemberItemUnder(HTREEITEM dataSet, const std::wstring& member);
+  void SetFindAllStatus(const std::wstring& text);
 
   // The member the selected node stands for; empty for other nodes.
   std::wstring SelectedMemberName() const;
@@ -205,4 +223,9 @@ class TfrmMain {
   int FLinePanelWidth = 0;
   int64_t FLinePanelCount = -1;
   TVTFindRequest FFindRequest;
+  std::unique_ptr<TfrmFindAll> FFindAllBox;
+  std::unique_ptr<TVTFindAllResults> FFindAllResults;
+  // Declared after the results: destroyed first, so its thread ends before they go.
+  std::unique_ptr<TVTFindAllRun> FFindAllRun;
+  int64_t FFindAllCurrent = -1;
 };

@@ -321,21 +321,90 @@ int TViewer::StatusPanelCount() const {
 }
 
 std::wstring TViewer::StatusText(int panel) const {
-  const HWND bar = FindControl(FMain, IDC_STATUS, STATUSCLASSNAMEW);
-  if (!bar || panel < 0 || panel >= StatusPanelCount()) return std::wstring();
-  LRESULT info = 0;
-  if (!Send(bar, SB_GETTEXTLENGTHW, WPARAM(panel), 0, &info)) return std::wstring();
-  const size_t n = LOWORD(info);
-  if (n == 0) return std::wstring();
-  TRemoteMemory mem(FProcess.hProcess, (n + 1) * sizeof(wchar_t));
-  const wchar_t nul = 0;
-  if (!mem.Write(n * sizeof(wchar_t), &nul, sizeof(nul)) ||
-      !Send(bar, SB_GETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(mem.At(0))))
-    return std::wstring();
-  std::wstring s(n + 1, L'\0');
-  if (!mem.Read(0, &s[0], (n + 1) * sizeof(wchar_t))) return std::wstring();
-  s.resize(wcsnlen(s.c_str(), n));
-  return s;
+  if (panel >= StatusPanelCount()) return std::wstring();
+  return StatusBarText(FindControl(FMain, IDC_STATUS, STATUSCLASSNAMEW), panel);
+}
+
+std::wstring TViewer::StatusBarText(HWND bar, int panel) const {
+  if (!bar || panel < 0) return std::wstring();
+  // The text may change between the question of its length and that of its text (a search
+  // reporting its progress), and wine's bar may answer a length that is not the text's: the
+  // text is read as far as its terminating zero, in a buffer never smaller than 4096
+  // characters (SB_GETTEXT takes no buffer size), and again when the length changed meanwhile.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    LRESULT info = 0, after = 0;
+    if (!Send(bar, SB_GETTEXTLENGTHW, WPARAM(panel), 0, &info)) return std::wstring();
+    const size_t n = LOWORD(info);
+    if (n == 0) return std::wstring();
+    const size_t room = std::max<size_t>(n + 1, 4096);
+    TRemoteMemory mem(FProcess.hProcess, room * sizeof(wchar_t));
+    const wchar_t nul = 0;
+    if (!mem.Write((room - 1) * sizeof(wchar_t), &nul, sizeof(nul)) ||
+        !Send(bar, SB_GETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(mem.At(0))) ||
+        !Send(bar, SB_GETTEXTLENGTHW, WPARAM(panel), 0, &after))
+      return std::wstring();
+    if (LOWORD(after) != n) continue;
+    std::wstring s(room, L'\0');
+    if (!mem.Read(0, &s[0], room * sizeof(wchar_t))) return std::wstring();
+    s.resize(wcsnlen(s.c_str(), room - 1));
+    return s;
+  }
+  return std::wstring();
+}
+
+std::vector<std::vector<std::wstring>> TViewer::ListRows(HWND list, int columns) const {
+  std::vector<std::vector<std::wstring>> rows;
+  LRESULT count = 0;
+  if (!list || !Send(list, LVM_GETITEMCOUNT, 0, 0, &count) || count <= 0) return rows;
+  constexpr size_t kTextOffset = (sizeof(LVITEMW) + 15) & ~size_t(15);
+  TRemoteMemory mem(FProcess.hProcess, kTextOffset + kItemTextChars * sizeof(wchar_t));
+  for (int row = 0; row < static_cast<int>(count) && rows.size() < kMaxTreeNodes; ++row) {
+    std::vector<std::wstring> cells;
+    for (int c = 0; c < columns; ++c) {
+      LVITEMW it{};
+      it.iSubItem = c;
+      it.pszText = static_cast<LPWSTR>(mem.At(kTextOffset));
+      it.cchTextMax = kItemTextChars;
+      const wchar_t nul = 0;
+      std::vector<wchar_t> text(kItemTextChars, L'\0');
+      if (!mem.Write(0, &it, sizeof(it)) || !mem.Write(kTextOffset, &nul, sizeof(nul)) ||
+          !Send(list, LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(mem.At(0))) ||
+          !mem.Read(kTextOffset, text.data(), text.size() * sizeof(wchar_t)))
+        return rows;
+      text.back() = L'\0';
+      cells.push_back(text.data());
+    }
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+int TViewer::ListSelected(HWND list) const {
+  LRESULT sel = -1;
+  if (!list || !Send(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED, &sel)) return -1;
+  return static_cast<int>(sel);
+}
+
+bool TViewer::ListSelect(HWND list, int row) const {
+  TRemoteMemory mem(FProcess.hProcess, sizeof(LVITEMW));
+  LVITEMW it{};
+  it.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  it.state = LVIS_SELECTED | LVIS_FOCUSED;
+  LRESULT ok = 0;
+  return list && mem.Write(0, &it, sizeof(it)) &&
+         Send(list, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(mem.At(0)), &ok) && ok;
+}
+
+std::optional<RECT> TViewer::ListItemRect(HWND list, int row) const {
+  TRemoteMemory mem(FProcess.hProcess, sizeof(RECT));
+  RECT r{};
+  r.left = LVIR_BOUNDS;
+  LRESULT ok = 0;
+  if (!list || !mem.Write(0, &r, sizeof(r)) ||
+      !Send(list, LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(mem.At(0)), &ok) || !ok ||
+      !mem.Read(0, &r, sizeof(r)))
+    return std::nullopt;
+  return r;
 }
 
 std::wstring TViewer::MemoText() const {

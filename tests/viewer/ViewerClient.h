@@ -105,12 +105,22 @@ class TViewer {
   // Status bar panel text; empty for a panel that does not exist.
   int StatusPanelCount() const;
   std::wstring StatusText(int panel) const;
+  // The same for any status bar of the viewer's.
+  std::wstring StatusBarText(HWND bar, int panel) const;
 
   // The text pane: its text (lines joined by CR LF) and the same split into lines.
   std::wstring MemoText() const;
   std::vector<std::wstring> MemoLines() const;
 
   TInfoPanel InfoPanel() const;
+
+  // A report-style list view of the viewer (a virtual one too): its rows' texts, columns as
+  // given; the selected row (-1: none); selecting a row (focused too); a row's rectangle in
+  // the list's client area.
+  std::vector<std::vector<std::wstring>> ListRows(HWND list, int columns) const;
+  int ListSelected(HWND list) const;
+  bool ListSelect(HWND list, int row) const;
+  std::optional<RECT> ListItemRect(HWND list, int row) const;
 
   // Top-level windows of the viewer's process with this class (visible or not).
   std::vector<HWND> TopWindows(const wchar_t* cls) const;

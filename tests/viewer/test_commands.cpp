@@ -54,6 +54,9 @@ TEST(CommandTable, EveryCommandOnceWithItsCaptionShortcutAndPicture) {
       {IDM_FIND, L"&Find...", L"Find text in the current view", -1, L"Ctrl+F"},
       {IDM_FINDNEXT, L"Find &Next", L"", -1, L"F3"},
       {IDM_FINDPREV, L"Find &Previous", L"", -1, L"Shift+F3"},
+      {IDM_FINDALL, L"Find in &All Members...", L"Find text in every member", -1, L"Ctrl+Shift+F"},
+      {IDM_FINDALLNEXT, L"Next &Result", L"", -1, L"F4"},
+      {IDM_FINDALLPREV, L"Previous Res&ult", L"", -1, L"Shift+F4"},
   };
   ASSERT_EQ(Actions().size(), sizeof(cases) / sizeof(cases[0]));
   std::set<int32_t> ids;
@@ -79,7 +82,9 @@ TEST(CommandTable, EveryCommandOnceWithItsCaptionShortcutAndPicture) {
   const std::set<std::tuple<int32_t, uint16_t, uint8_t>> want = {
       {IDM_OPEN, uint16_t('O'), kModCtrl}, {IDM_COPY, uint16_t('C'), kModCtrl},
       {IDM_PRINT, uint16_t('P'), kModCtrl}, {IDM_FIND, uint16_t('F'), kModCtrl},
-      {IDM_FINDNEXT, kKeyF3, 0},           {IDM_FINDPREV, kKeyF3, kModShift}};
+      {IDM_FINDNEXT, kKeyF3, 0},           {IDM_FINDPREV, kKeyF3, kModShift},
+      {IDM_FINDALL, uint16_t('F'), uint8_t(kModCtrl | kModShift)},
+      {IDM_FINDALLNEXT, kKeyF4, 0},        {IDM_FINDALLPREV, kKeyF4, kModShift}};
   EXPECT_EQ(got, want);
   EXPECT_EQ(Accelerators().size(), want.size());
 }
@@ -93,7 +98,8 @@ TEST(CommandTable, MenusToolBarAndPopupsAsOffered) {
        L"Save Current &Native Data...|&Close XMI File|-|&Print...\tCtrl+P|Print Set&up...|-|E&xit|"},
       {L"&Edit",
        L"Copy Selected Text\tCtrl+C|Copy All Data|-|&Find...\tCtrl+F|Find &Next\tF3|"
-       L"Find &Previous\tShift+F3|"},
+       L"Find &Previous\tShift+F3|-|Find in &All Members...\tCtrl+Shift+F|Next &Result\tF4|"
+       L"Previous Res&ult\tShift+F4|"},
       {L"&Tools", L"Extract all data from this XMI|-|Application &Preferences|"},
       {L"&View",
        L"Show the Information Panel|-|Toggle Native/Translated Mode|-|&XMI Low-Level Data &Structure|"},
@@ -154,7 +160,7 @@ TEST(FileDialogs, FiltersParsedFromTheBarForm) {
   EXPECT_EQ(DialogDefaultExtension(L""), L"");
 
   const TVTFileDialogSetup open = OpenDialogSetup();
-  EXPECT_EQ(open.Title, L"Open XMIT file");
+  EXPECT_EQ(open.Title, L"Open");
   EXPECT_EQ(open.DefaultExt, L".xmi");
   // Every kind of file the viewer reads, first together, then each, then all files; the
   // default extension selects the first.

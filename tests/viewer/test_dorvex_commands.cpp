@@ -293,7 +293,7 @@ TEST_F(DorvexCommands, OpenThroughTheDialogThenCopyAllToggleAndStructure) {
   TReader reader(file);
   QuickSettings();
   ASSERT_TRUE(Start(L""));
-  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_OPEN, L"Open XMIT file", L"", file));
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_OPEN, L"Open", L"", file));
   ExpectOpen(file);
   const std::vector<TTreeNode> members = Members();
   ASSERT_FALSE(members.empty());
@@ -564,7 +564,7 @@ TEST_F(DorvexCommands, RecentFilesAndThePlacementAreKeptInTheRegistry) {
   QuickSettings();
   ASSERT_TRUE(Start(Quote(first)));
   ExpectOpen(first);
-  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_OPEN, L"Open XMIT file", L"", second));
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_OPEN, L"Open", L"", second));
   ExpectOpen(second);
   EXPECT_EQ(std::optional<std::wstring>(second), RegReadString(kKey, kMRU + L"1"))
       << "the list is saved after every change";
@@ -779,7 +779,7 @@ TEST_F(DorvexCommands, ATranslationTableTakesEffectWithTheNextFileOpened) {
   ASSERT_NO_FATAL_FAILURE(SelectMember(member, L"Text (Translated)"));
   EXPECT_TRUE(SameLines(plain.MemberData(member, true, false), V.MemoLines()));
   // Opened again, it shows the table's letters.
-  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_OPEN, L"Open XMIT file", L"", file));
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_OPEN, L"Open", L"", file));
   ExpectOpen(file);
   ASSERT_NO_FATAL_FAILURE(SelectMember(member, L"Text (Translated)"));
   EXPECT_TRUE(SameLines(withGerman, V.MemoLines()));
@@ -1108,7 +1108,7 @@ TEST_F(DorvexCommands, ALargeLibraryShowsItsOwnTreeAfterAnotherFileAndWhenOpened
   };
 
   // Another file: the tree holds that file alone.
-  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_OPEN, L"Open XMIT file", L"", small));
+  ASSERT_NO_FATAL_FAILURE(AnswerDialogOf(IDM_OPEN, L"Open", L"", small));
   ExpectOpen(small);
   const std::vector<TTreeNode> tree = V.ReadTree();
   ASSERT_EQ(1u, tree.size());

@@ -8,6 +8,9 @@
 // the data set's view painted; the jump to the end of that view (SB_BOTTOM); the low-level view
 // chosen to its first page painted and its end; a search through the whole low-level view for
 // a text that is not there (the time until the viewer says so); the viewer's peak memory.
+// With --findall, for one file: Find in All Members over the whole file for a fixed string, case
+// matched (as 'unfurl grep -F' searches), from Find pressed to the status line's totals.
+//   time_dorvex --findall DORVEX.EXE FILE PATTERN [--runs N]
 // Not a test: it prints figures (the medians of N runs, default 3).
 #include <windows.h>
 #include <psapi.h>
@@ -216,6 +219,53 @@ int TimeBig(const std::wstring& exe, const std::vector<std::wstring>& files, int
   return 0;
 }
 
+// One Find in All Members over the whole file: the seconds from Find pressed to the status
+// line's totals (the button reads Find again), and that status line; 0 when it failed.
+double TimeFindAllOnce(const std::wstring& exe, const std::wstring& file, const std::wstring& pattern,
+                       std::wstring& status) {
+  TViewer v;
+  if (!v.Start(exe, Quote(file), 600000)) return 0;
+  // The file has loaded once the caption names it.
+  if (!WaitUntil([&] { return v.Caption().find(file) != std::wstring::npos; }, 600000, 5)) return 0;
+  v.PostCommand(IDM_FINDALL);
+  const HWND box = v.WaitTopWindow(DORVEX_FINDALL_CLASS, 30000);
+  if (!box) return 0;
+  SendTo(FindControl(box, IDC_FINDALL_TEXT, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(pattern.c_str()));
+  SendTo(FindControl(box, IDC_FINDALL_CASE, L"Button"), BM_SETCHECK, BST_CHECKED, 0);
+  const HWND bar = FindControl(box, IDC_FINDALL_STATUS);
+  const HWND button = FindControl(box, IDOK, L"Button");
+  const Clock::time_point t0 = Clock::now();
+  v.ClickButton(button);
+  // Running: the button reads Stop (or the search already ended and says so).
+  WaitUntil([&] { return WindowText(button) == L"&Stop" || !v.StatusBarText(bar, 0).empty(); }, 60000, 1);
+  const bool done = WaitUntil(
+      [&] {
+        status = v.StatusBarText(bar, 0);
+        return WindowText(button) == L"&Find" && !status.empty() && status != L"Searching..." &&
+               status.compare(status.size() >= 3 ? status.size() - 3 : 0, 3, L"...") != 0;
+      },
+      600000, 2);
+  const double s = Seconds(t0, Clock::now());
+  v.Close(120000);
+  return done ? s : 0;
+}
+
+int TimeFindAll(const std::wstring& exe, const std::wstring& file, const std::wstring& pattern, int runs) {
+  std::vector<double> t;
+  std::wstring status;
+  for (int k = 0; k < runs; ++k) {
+    const double s = TimeFindAllOnce(exe, file, pattern, status);
+    if (s <= 0) {
+      std::fprintf(stderr, "time_dorvex: the search of %ls did not end (%ls)\n", file.c_str(), status.c_str());
+      return 1;
+    }
+    t.push_back(s);
+  }
+  // One line the bench script reads: the median in seconds, then what the viewer said.
+  std::printf("findall %.3f %ls\n", Median(t), status.c_str());
+  return 0;
+}
+
 }  // namespace
 
 // The files named from argument first on, and "--runs N" among them.
@@ -231,6 +281,13 @@ static std::vector<std::wstring> FileArguments(int argc, wchar_t** argv, int fir
 }
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc >= 5 && std::wstring(argv[1]) == L"--findall") {
+    WriteSettings({L"[Dorvex]", L"ShowSplash=False", L"ReopenLast=False"});
+    int runs = 3;
+    for (int i = 5; i + 1 < argc; ++i)
+      if (std::wstring(argv[i]) == L"--runs") runs = std::max(1, _wtoi(argv[i + 1]));
+    return TimeFindAll(argv[2], argv[3], argv[4], runs);
+  }
   if (argc >= 4 && std::wstring(argv[1]) == L"--big") {
     WriteSettings({L"[Dorvex]", L"ShowSplash=False", L"ReopenLast=False"});
     int runs = 1;
