@@ -7,20 +7,26 @@
 
 #include "platform/VTFileStream.h"
 
+// The line in the ANSI code page, made in buf (plain ASCII, most lines, needs no conversion,
+// being the same in every ANSI code page).
+inline const std::string& AnsiLine(const std::wstring& line, std::string& buf) {
+  buf.resize(line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (static_cast<uint32_t>(line[i]) >= 0x80) {
+      buf = vtplatform::ToAnsi(line);
+      break;
+    }
+    buf[i] = static_cast<char>(line[i]);
+  }
+  return buf;
+}
+
 class TVTTextWriter {
  public:
   explicit TVTTextWriter(const std::wstring& fileName)
       : FOut(fileName, vtplatform::TVTFileStream::TMode::Create) {}
   void WriteLine(const std::wstring& line) {
-    // Plain ASCII (most report lines) is the same in every ANSI code page.
-    FLine.resize(line.size());
-    for (size_t i = 0; i < line.size(); ++i) {
-      if (static_cast<uint32_t>(line[i]) >= 0x80) {
-        FLine = vtplatform::ToAnsi(line);
-        break;
-      }
-      FLine[i] = static_cast<char>(line[i]);
-    }
+    AnsiLine(line, FLine);
     WriteLineBytes(reinterpret_cast<const uint8_t*>(FLine.data()), FLine.size());
   }
   // A line given as the ANSI bytes it is saved as.

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(_WIN32) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/VTPlatform.h"
 
@@ -72,13 +75,34 @@ int Commonness(uint8_t c) {
   return p && u ? static_cast<int>(sizeof kCommon) - static_cast<int>(p - kCommon) : 0;
 }
 
+#if defined(_WIN32) && defined(__SSE2__)
+// The C runtime's memchr that Windows programs of this build use (and wine's) goes a byte at a
+// time; the scan for a needle's anchor is most of a search, so it compares sixteen at once.
+const uint8_t* FindByte(const uint8_t* p, size_t n, uint8_t c) {
+  const __m128i v = _mm_set1_epi8(static_cast<char>(c));
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, v)));
+    if (mask != 0) return p + i + __builtin_ctz(mask);
+  }
+  for (; i < n; ++i)
+    if (p[i] == c) return p + i;
+  return nullptr;
+}
+#else
+const uint8_t* FindByte(const uint8_t* p, size_t n, uint8_t c) {
+  return static_cast<const uint8_t*>(std::memchr(p, c, n));
+}
+#endif
+
 // The first occurrence of needle (m bytes, anchor at index a) in hay[from, n), or n.
 size_t FindNeedle(const uint8_t* hay, size_t n, size_t from, const uint8_t* needle, size_t m, size_t a) {
   if (m == 0 || n < m) return n;
   const uint8_t* p = hay + from + a;
   const uint8_t* last = hay + (n - m) + a;
   while (p <= last) {
-    p = static_cast<const uint8_t*>(std::memchr(p, needle[a], static_cast<size_t>(last - p) + 1));
+    p = FindByte(p, static_cast<size_t>(last - p) + 1, needle[a]);
     if (!p) return n;
     const uint8_t* start = p - a;
     if (std::memcmp(start, needle, m) == 0) return static_cast<size_t>(start - hay);
@@ -258,7 +282,7 @@ void TVTMemberSearch::SearchFixedBlocks(TVTXMIParser& p, const std::wstring& pat
     const uint8_t* q = blk + from + anchor;
     const uint8_t* last = blk + (n - nl) + anchor;
     while (q <= last) {
-      q = static_cast<const uint8_t*>(std::memchr(q, anchorHost, static_cast<size_t>(last - q) + 1));
+      q = FindByte(q, static_cast<size_t>(last - q) + 1, static_cast<uint8_t>(anchorHost));
       if (!q) return n;
       const uint8_t* start = q - anchor;
       size_t j = 0;

@@ -1,7 +1,6 @@
 // ExtractAllMembers: the one extraction that every front end runs.
 #include "xmit/VTXMIExtract.h"
 
-#include "xmit/VTXMISalvage.h"
 #include <unordered_set>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "platform/VTFileStream.h"
 #include "platform/VTPlatform.h"
 #include "xmit/VTManifest.h"
+#include "xmit/VTXMISalvage.h"
 
 namespace {
 
@@ -115,15 +115,7 @@ class TTextFile {
   }
   // A line of text, in the ANSI code page.
   void Line(const std::wstring& line) {
-    // Plain ASCII (most lines) is the same in every ANSI code page.
-    FLine.resize(line.size());
-    for (size_t i = 0; i < line.size(); ++i) {
-      if (static_cast<uint32_t>(line[i]) >= 0x80) {
-        FLine = vtplatform::ToAnsi(line);
-        break;
-      }
-      FLine[i] = static_cast<char>(line[i]);
-    }
+    AnsiLine(line, FLine);
     Line(reinterpret_cast<const uint8_t*>(FLine.data()), FLine.size());
   }
   void Close() { FOut.Close(); }

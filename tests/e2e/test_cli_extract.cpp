@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../platform/TempDir.h"
+#include "support/FileTimes.h"
 #include "CliTestUtil.h"
 #include "xmit/VTManifest.h"
 
@@ -16,25 +17,10 @@ using clitest::Sample;
 using clitest::TRun;
 using clitest::Unfurl;
 
+using vttest::LocalTime;
+using vttest::ModTime;
+
 namespace {
-
-time_t ModTime(const std::wstring& path) {
-  struct stat st;
-  EXPECT_EQ(::stat(vtplatform::NativePath(path).c_str(), &st), 0);
-  return st.st_mtime;
-}
-
-time_t LocalTime(int y, int mo, int d, int h, int mi, int s) {
-  std::tm tm = {};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}
 
 // The member's lines as "show" prints them.
 std::vector<std::string> Shown(const wchar_t* member) {

@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "../platform/TempDir.h"
+#include "support/FileTimes.h"
 #include "XmitTestUtil.h"
 #include "common/VTFormatError.h"
 #include "common/VTJson.h"
 #include "support/XmitWriter.h"
 #include "xmit/VTManifest.h"
 #include "xmit/VTXMIExtract.h"
+
+using vttest::LocalTime;
+using vttest::ModTime;
 
 namespace {
 
@@ -88,24 +92,6 @@ Bytes Library(const std::string& transmissionTime) {
   o.Header.ToNode = "HOSTB";
   o.Header.ToUser = "TAKER";
   return vttest::TXmitBuilder(o).PDS(ds);
-}
-
-time_t LocalTime(int y, int mo, int d, int h, int mi, int s) {
-  std::tm tm = {};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}
-
-time_t ModTime(const std::wstring& path) {
-  struct stat st;
-  EXPECT_EQ(::stat(vtplatform::NativePath(path).c_str(), &st), 0) << vtplatform::ToUtf8(path);
-  return st.st_mtime;
 }
 
 std::string Read(const std::wstring& path) {

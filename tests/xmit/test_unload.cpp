@@ -329,6 +329,22 @@ TEST(Directory, SortAndLookupRules) {
   EXPECT_EQ(r.Member(L"Q"), nullptr);
 }
 
+namespace {
+// A library whose directory record is rec (blocks of 276 bytes), over 15 tracks of data.
+Bytes LibraryWithDirectory(const Bytes& rec) {
+  TPDSDataSet ds = FBLibrary({FBMember("BBB", 2)});
+  TSegmentWriter w;
+  w.AddRecord(TINMR01().Encode(), true);
+  for (const TINMR02& r2 : UnloadINMR02(ds, 1)) w.AddRecord(r2.Encode(), true);
+  w.AddRecord(TINMR03().Encode(), true);
+  w.AddRecord(MakeCOPYR1(false, ds.RECFM, 80, 3120, ds.Device), false);
+  w.AddRecord(MakeCOPYR2({{100, 0, 100, 14}}, ds.Device), false);
+  w.AddRecord(rec, false);
+  w.AddRecord(MakeINMR06(), true);
+  return w.Take();
+}
+}  // namespace
+
 TEST(Directory, DirectoryBlockEdges) {
   // A block whose used count is 2 holds no entries; a name starting with FF ends its block,
   // and the blocks after it are still read.
@@ -350,36 +366,10 @@ TEST(Directory, DirectoryBlockEdges) {
   Append(rec, stopper);
   Append(rec, last);
 
-  TPDSDataSet ds = FBLibrary({FBMember("BBB", 2)});
-  TPDSLayout layout;
-  Bytes file = TXmitBuilder().PDS(ds, &layout);
-  // Rebuild the file with the hand-made directory record in place of the writer's.
-  TSegmentWriter w;
-  w.AddRecord(TINMR01().Encode(), true);
-  for (const TINMR02& r2 : UnloadINMR02(ds, 1)) w.AddRecord(r2.Encode(), true);
-  w.AddRecord(TINMR03().Encode(), true);
-  w.AddRecord(MakeCOPYR1(false, ds.RECFM, 80, 3120, ds.Device), false);
-  w.AddRecord(MakeCOPYR2({{100, 0, 100, 14}}, ds.Device), false);
-  w.AddRecord(rec, false);
-  w.AddRecord(MakeINMR06(), true);
   TVTXMIParser p;
-  LoadBytes(p, w.Take());
+  LoadBytes(p, LibraryWithDirectory(rec));
   ASSERT_EQ(p.MemberCount(), 1);
   EXPECT_EQ(p.MemberName(0), L"BBB");
-}
-
-// A library whose directory record is rec (blocks of 276 bytes), over 15 tracks of data.
-Bytes LibraryWithDirectory(const Bytes& rec) {
-  TPDSDataSet ds = FBLibrary({FBMember("BBB", 2)});
-  TSegmentWriter w;
-  w.AddRecord(TINMR01().Encode(), true);
-  for (const TINMR02& r2 : UnloadINMR02(ds, 1)) w.AddRecord(r2.Encode(), true);
-  w.AddRecord(TINMR03().Encode(), true);
-  w.AddRecord(MakeCOPYR1(false, ds.RECFM, 80, 3120, ds.Device), false);
-  w.AddRecord(MakeCOPYR2({{100, 0, 100, 14}}, ds.Device), false);
-  w.AddRecord(rec, false);
-  w.AddRecord(MakeINMR06(), true);
-  return w.Take();
 }
 
 TEST(Directory, DamageThatLooksLikeEntriesIsNamed) {
