@@ -108,6 +108,9 @@ void TfrmMain::OnCommand(int id) {
 std::wstring TfrmMain::SelectedCaption() const {
   HTREEITEM sel = TreeView_GetSelection(FTree);
   if (!sel) return L"";
+  // A member's caption may carry a mark ("M3 (partial)"); its name is what files are named by.
+  const std::wstring member = SelectedMemberName();
+  if (!member.empty()) return member;
   wchar_t text[1024] = {};
   TVITEMW it = {};
   it.mask = TVIF_TEXT;

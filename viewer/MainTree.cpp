@@ -13,6 +13,7 @@
 #include "viewer/DorvexIds.h"
 #include "viewer/MainSupport.h"
 #include "viewer/VTBackgroundLoad.h"
+#include "viewer/VTDamageView.h"
 #include "viewer/VTMRUList.h"
 #include "viewer/VTMemo.h"
 #include "viewer/exImageList.h"
@@ -60,7 +61,7 @@ void TfrmMain::DropOldTree() {
   DestroyWindow(old);
 }
 
-void TfrmMain::OpenXMIFile(const std::wstring& name) {
+void TfrmMain::OpenXMIFile(const std::wstring& name, bool salvage) {
   TBusyCursor busy;
   const bool exists = vtplatform::FileExists(name);
   // The new file opens on a thread of its own while the window lets go of the old one (its
@@ -80,7 +81,11 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
       // is watched while it loads, for its tree and member list.
       const std::wstring table = FAppSettings->GetVariantValue(L"SBCSTranslate").AsString();
       auto watcher = std::make_shared<std::atomic<TVTBackgroundLoad*>>(nullptr);
-      layers->SetParserSetup([table, watcher](TVTXMIParser& p) {
+      // Salvage applies to the file's own data set, the first the tree loads; a damaged
+      // layer opened later below it shows its error as before.
+      auto salvageFirst = std::make_shared<std::atomic<bool>>(salvage);
+      layers->SetParserSetup([table, watcher, salvageFirst](TVTXMIParser& p) {
+        if (salvageFirst->exchange(false)) p.SetSalvage(true);
         if (!table.empty() && vtplatform::FileExists(table)) p.LoadSBCSTable(table);
         p.SetKeepSequentialIndex(true);
         p.SetKeepRecordIndex(size_t(8) << 20);
@@ -134,6 +139,7 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
       if (!FEarlyMemberList) memOutput->Clear();
       if (!early || facts != *early) BuildTree(root, facts);
       load.reset();  // early points into it
+      ShowDamage(root);
       ShowTree();
     } else {
       load.reset();
@@ -146,10 +152,24 @@ void TfrmMain::OpenXMIFile(const std::wstring& name) {
     ShowFileInfo(1);
     RefreshActions();
     if (FMRUList) FMRUList->Add(FXMIFile);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     load.reset();
-    ShowMessage(vtview::OpenErrorText(FXMIFile), MB_ICONERROR);
-    CloseXMIFile();
+    // A damaged XMIT file: the box offers to open what can be read of it (once: a salvage
+    // load that fails as well gets the plain box).
+    TVTLayerTree* failed = layers ? layers.get() : FLayers.get();
+    if (!salvage && failed && vtview::CanSalvage(failed->Root(), e)) {
+      const std::wstring file = FXMIFile;
+      const std::wstring question = vtview::SalvageQuestion(file, e);
+      CloseXMIFile();
+      layers.reset();
+      if (AskYesNo(question, MB_ICONWARNING)) {
+        OpenXMIFile(file, true);
+        return;
+      }
+    } else {
+      ShowMessage(vtview::OpenErrorText(FXMIFile), MB_ICONERROR);
+      CloseXMIFile();
+    }
   }
   DropOldTreeLater();
 }
@@ -400,6 +420,28 @@ void TfrmMain::BuildTree(TVTLayerNode& root, const vtview::TTreeFacts& facts) {
   // The tree measures its items here: for a library built while it loads, that is done
   // before the load ends.
   SendMessageW(FTree, WM_SETREDRAW, TRUE, 0);
+}
+
+void TfrmMain::ShowDamage(TVTLayerNode& root) {
+  const std::vector<TLayerChild> node = vtview::DamageNode(root);
+  if (node.empty() || !FRootNode || !FDSNNode) return;
+  TVTXMIParser& p = root.DataSet();
+  const vtview::TDamageView damage(p);
+  for (HTREEITEM c = TreeView_GetChild(FTree, FDSNNode); c; c = TreeView_GetNextSibling(FTree, c)) {
+    const TLayerItem* item = ItemOf(c);
+    if (!item || item->Kind != TLayerItemKind::ikMember) continue;
+    const std::wstring name = p.MemberName(item->Member);
+    if (damage.Mark(name) == vtview::TDamageMark::dmNone) continue;
+    std::wstring caption = damage.MemberCaption(name);
+    TVITEMW it = {};
+    it.mask = TVIF_TEXT;
+    it.hItem = c;
+    it.pszText = caption.data();
+    TreeView_SetItem(FTree, &it);
+  }
+  const HTREEITEM h = AddItem(FRootNode, node[0]);
+  FillItem(h);
+  TreeView_Expand(FTree, h, TVE_EXPAND);
 }
 
 void TfrmMain::BuildLayerTree() {

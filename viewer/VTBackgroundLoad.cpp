@@ -11,7 +11,20 @@ TVTBackgroundLoad::TVTBackgroundLoad(TVTXMIParser& parser, std::wstring file)
   Start();
 }
 
-TVTBackgroundLoad::TVTBackgroundLoad(TLoadFn load) : FLoadFn(std::move(load)) { Start(); }
+TVTBackgroundLoad::TVTBackgroundLoad(TLoadFn load) : FLoadFn(std::move(load)), FParserGoesOnFailure(true) {
+  Start();
+}
+
+void TVTBackgroundLoad::RunLoad() {
+  try {
+    FLoadFn(*this);
+  } catch (...) {
+    // A load that made its parser lets go of it when it fails (a layer keeps no data set
+    // that did not load): the watched parser is gone.
+    if (FParserGoesOnFailure) FParser = nullptr;
+    throw;
+  }
+}
 
 void TVTBackgroundLoad::Start() {
   try {
@@ -20,7 +33,7 @@ void TVTBackgroundLoad::Start() {
         TVTBackgroundLoad& L;
         ~TSayEnded() { L.Ended(); }
       } sayEnded{*this};
-      FLoadFn(*this);
+      RunLoad();
     });
   } catch (const std::system_error&) {
     // No thread: Finish loads the file, with no tree seen early.
@@ -93,7 +106,7 @@ void TVTBackgroundLoad::Finish() {
   if (FLoad.valid()) {
     FLoad.get();  // raises what the load raised
   } else {
-    FLoadFn(*this);
+    RunLoad();
   }
   if (FParser) FParser->SetOnDirectoryRead(nullptr);
 }

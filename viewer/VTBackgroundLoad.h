@@ -52,11 +52,13 @@ class TVTBackgroundLoad {
 
  private:
   void Start();
+  void RunLoad();
   void DirectoryRead();
   void Ended();
 
   TVTXMIParser* FParser = nullptr;
   TLoadFn FLoadFn;
+  bool FParserGoesOnFailure = false;  // the load made the parser it watches
   std::mutex FLock;
   std::condition_variable FChanged;
   bool FTreeReady = false;  // once set, FTree stays as it is

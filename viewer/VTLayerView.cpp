@@ -3,6 +3,7 @@
 #include "common/VTStrUtils.h"
 #include "layers/VTLayerFacts.h"
 #include "platform/VTPlatform.h"
+#include "viewer/VTDamageView.h"
 
 namespace vtview {
 
@@ -130,9 +131,37 @@ std::vector<TLayerChild> ItemChildren(TLayerItem& item) {
     case IK::ikMessage:
     case IK::ikError:
       return {};
+    case IK::ikDamage: {
+      // The Damaged node: one item per damaged place.
+      std::vector<TLayerChild> out;
+      if (item.Member >= 0) return out;
+      const TDamageView damage(item.Node->DataSet());
+      for (size_t i = 0; i < damage.Lines().size(); ++i) {
+        TLayerChild c;
+        c.Item.Kind = IK::ikDamage;
+        c.Item.Node = item.Node;
+        c.Item.Member = static_cast<int32_t>(i);
+        c.Item.Filled = true;
+        c.Caption = damage.Lines()[i];
+        c.Image = kImageMessage;
+        out.push_back(std::move(c));
+      }
+      return out;
+    }
     default:
       return LayerChildren(*item.Node);
   }
+}
+
+std::vector<TLayerChild> DamageNode(TVTLayerNode& n) {
+  if (!n.HasDataSet() || n.DataSet().Damage().empty()) return {};
+  TLayerChild c;
+  c.Item.Kind = IK::ikDamage;
+  c.Item.Node = &n;
+  c.Caption = TDamageView::NodeCaption();
+  c.Image = kImageDamaged;
+  c.Expandable = true;
+  return {c};
 }
 
 TLayerChild ErrorChild(const TLayerItem& item, const std::exception& e) {
@@ -188,6 +217,7 @@ TVTXMIParser* ItemParser(const TLayerItem& item) {
     case IK::ikMessage:
     case IK::ikDataSet:
     case IK::ikMember:
+    case IK::ikDamage:
       return &item.Node->DataSet();
     case IK::ikFile:
     case IK::ikZipEntry:
@@ -213,9 +243,14 @@ std::wstring ItemStatusText(const TLayerItem& item, TVTXMIParser* parser) {
   TVTLayerNode& n = *item.Node;
   // A data set that came as an XMIT file: who sent it, what it is.
   const bool sent = parser && !n.SyntheticDataSet();
+  // A data set a salvage load passed over damage in says so first.
+  const bool damaged = parser && !parser->Damage().empty();
+  const auto damageFirst = [&](std::wstring text) {
+    return damaged ? TDamageView(*parser).StatusText() + L". " + text : text;
+  };
   switch (item.Kind) {
     case IK::ikFile:
-      if (sent) return FileInfoText(FileFactsOf(*parser));
+      if (sent) return damageFirst(FileInfoText(FileFactsOf(*parser)));
       return FactsOrError(n);
     case IK::ikZipEntry:
       return L"ZIP entry " + n.Name() + L": " + FactsOrError(n);
@@ -240,8 +275,18 @@ std::wstring ItemStatusText(const TLayerItem& item, TVTXMIParser* parser) {
         }
         return s + L"Nested " + FactsOrError(in);
       }
-      if (sent) return s + FileInfoText(FileFactsOf(*parser));
-      return s + FactsOrError(n);
+      if (item.Kind == IK::ikMember && damaged) {
+        const std::wstring cut = TDamageView(*parser).MemberStatusText(parser->MemberName(item.Member));
+        if (!cut.empty()) return s + cut;
+      }
+      if (sent) return s + damageFirst(FileInfoText(FileFactsOf(*parser)));
+      return s + damageFirst(FactsOrError(n));
+    }
+    case IK::ikDamage: {
+      if (!parser) return L"";
+      const TDamageView damage(*parser);
+      if (item.Member < 0 || static_cast<size_t>(item.Member) >= damage.Lines().size()) return damage.StatusText();
+      return damage.Lines()[static_cast<size_t>(item.Member)];
     }
     case IK::ikError:
       break;
@@ -255,6 +300,20 @@ std::vector<std::wstring> LayerSummaryLines(const TLayerItem& item) {
     lines.push_back(L"This layer could not be opened:");
     lines.push_back(L"");
     lines.push_back(item.Error);
+    return lines;
+  }
+  if (item.Kind == IK::ikDamage && item.Node) {
+    // The Damaged node: every damaged place; one of them: that place.
+    const TDamageView damage(item.Node->DataSet());
+    const size_t count = damage.Lines().size();
+    const bool one = item.Member >= 0 && static_cast<size_t>(item.Member) < count;
+    lines.push_back(damage.StatusText() + L".");
+    lines.push_back(L"Only the readable part of the data set was opened. Damaged places:");
+    lines.push_back(L"");
+    const size_t from = one ? static_cast<size_t>(item.Member) : 0;
+    const size_t to = one ? from + 1 : count;
+    for (size_t i = from; i < to; ++i)
+      for (std::wstring& piece : WrapLine(damage.Lines()[i])) lines.push_back(std::move(piece));
     return lines;
   }
   if (!item.Node) return lines;
@@ -350,6 +409,7 @@ TLayerCommands CommandsFor(const TLayerItem& item, bool hasParser) {
       c.LowLevel = c.Extract = hasParser;
       break;
     case IK::ikError:
+    case IK::ikDamage:
       break;
   }
   return c;

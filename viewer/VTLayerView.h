@@ -26,7 +26,9 @@ enum class TLayerItemKind : uint8_t {
   ikMessage,   // the message sent ahead of a data set
   ikDataSet,   // a data set
   ikMember,    // a member of a data set (it may hold a layer of its own)
-  ikError      // a layer that could not be opened: its error
+  ikError,     // a layer that could not be opened: its error
+  ikDamage     // what a salvage load passed over: the Damaged node (Member -1) below a data
+               // set's node, and one node per damaged place (Member: its index)
 };
 
 // The tree's items. Node is the layer the item stands for (file, entry, tape file, records)
@@ -70,6 +72,9 @@ std::vector<TLayerChild> LayerChildren(TVTLayerNode& n);
 // a member, of the layer it holds (none when it holds none); for a sequential data set, the
 // layer its records hold. Raises EVTLayerError (or the reader's error) when that fails.
 std::vector<TLayerChild> ItemChildren(TLayerItem& item);
+// The Damaged node of the data set of layer n, when a salvage load of it passed over damage
+// (its items, one per damaged place, are ItemChildren's); none (empty) for a sound data set.
+std::vector<TLayerChild> DamageNode(TVTLayerNode& n);
 // The item that shows why an item's layer could not be opened ("Damaged XMIT file"), with the
 // error's text (which names the layer's path).
 TLayerChild ErrorChild(const TLayerItem& item, const std::exception& e);

@@ -507,6 +507,10 @@ void TfrmMain::ShowMessage(const std::wstring& text, UINT flags) {
   MessageBoxW(FHandle, text.c_str(), kTitle, flags | MB_OK);
 }
 
+bool TfrmMain::AskYesNo(const std::wstring& text, UINT flags) {
+  return MessageBoxW(FHandle, text.c_str(), kTitle, flags | MB_YESNO) == IDYES;
+}
+
 void TfrmMain::appEventsException(const std::exception& e) {
   ShowMessage(ExceptionText(e), MB_ICONERROR);
 }

@@ -69,7 +69,9 @@ class TfrmMain {
   void FillImageLists();
 
   // Opening, closing and showing the file.
-  void OpenXMIFile(const std::wstring& name);
+  // Salvage: the file's data set is loaded with salvage (after the user chose to open the
+  // readable part of a damaged file).
+  void OpenXMIFile(const std::wstring& name, bool salvage = false);
   void CloseXMIFile();
   // The tree's nodes for a file that is a data set (all expanded, none selected); then the
   // data set node selected, which shows its view.
@@ -77,6 +79,9 @@ class TfrmMain {
   // The tree's nodes for a file of other layers (a ZIP archive, a tape image): the file and
   // what it holds, opened down to the first data set while each layer holds only one.
   void BuildLayerTree();
+  // A data set that a salvage load passed over damage in: its Damaged node below the data set
+  // node, and its members that damage cut or lost marked.
+  void ShowDamage(TVTLayerNode& root);
   // Tree items and what they stand for.
   HTREEITEM AddItem(HTREEITEM parent, const vtview::TLayerChild& child);
   void AddMembers(HTREEITEM dataSet, TVTLayerNode* node, const std::vector<std::wstring>& members);
@@ -152,6 +157,8 @@ class TfrmMain {
   // The member the view shows (FViewItem); empty when the view shows none.
   std::wstring ViewMemberName() const;
   void ShowMessage(const std::wstring& text, UINT flags);
+  // A question with Yes and No; true for Yes.
+  bool AskYesNo(const std::wstring& text, UINT flags);
 
   HINSTANCE FInstance;
   HWND FHandle = nullptr;

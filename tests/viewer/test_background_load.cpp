@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "layers/VTLayer.h"
 #include "viewer/VTBackgroundLoad.h"
 #include "xmit/XmitTestUtil.h"
 
@@ -153,6 +154,33 @@ TEST(BackgroundLoad, FilesWithoutALibraryAndFilesThatDoNotLoad) {
   TVTBackgroundLoad load(p, L"no-such-file.xmi");
   EXPECT_EQ(nullptr, load.WaitForTree());
   EXPECT_ANY_THROW(load.Finish());
+}
+
+// As the viewer loads a file: through a layer tree whose node makes the parser, watched while
+// it loads. A library cut short fails after its directory was read, and the node lets go of
+// its parser; the load must not touch it afterwards (the sanitizers see it when it does).
+TEST(BackgroundLoad, ALoadThatFailsLetsGoOfTheParserItWatched) {
+  const Bytes lib = ManyMembers();
+  TTempXmit f(Bytes(lib.begin(), lib.begin() + lib.size() / 2));
+  for (int run = 0; run < 3; ++run) {
+    TVTLayerTree tree(f.Path());
+    TVTBackgroundLoad* watching = nullptr;
+    tree.SetParserSetup([&watching](TVTXMIParser& p) {
+      if (watching) watching->Watch(p);
+    });
+    {
+      TVTBackgroundLoad load([&](TVTBackgroundLoad& self) {
+        watching = &self;
+        tree.Root().DataSet();
+      });
+      EXPECT_NE(nullptr, load.WaitForTree());  // the directory was read before the cut
+      EXPECT_ANY_THROW(load.Finish());
+    }
+    // The same tree loads again (a salvage load, say) with the handler gone.
+    watching = nullptr;
+    tree.SetParserSetup([](TVTXMIParser& p) { p.SetSalvage(true); });
+    EXPECT_FALSE(tree.Root().DataSet().Damage().empty());
+  }
 }
 
 TEST(BackgroundLoad, GivenUpBeforeTheEndWaitsForTheThread) {
