@@ -123,7 +123,7 @@ std::vector<TLibraryCase> LibraryCases() {
   {
     TLibraryCase c{"200 members", 0x9000, 80, 27920, false, {}, {}};
     for (int i = 1; i <= 200; ++i) {
-      char name[9];
+      char name[16];
       std::snprintf(name, sizeof name, "M%04d", i);
       c.Members.push_back(TextMember(name, NumberedLines(name, static_cast<size_t>(i % 5 + 1)), 80, 27920, false,
                                      static_cast<unsigned>(i)));
